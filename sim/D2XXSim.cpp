@@ -232,6 +232,15 @@ tSimLibrary& Library() {
 TSimDevice& tSimUsbDevice::EnsureReader() {
     if (Reader) return *Reader;
     Reader = std::make_shared<TSimDevice>(Scenario, NowDateTime());
+#ifdef _WIN32
+    // No thread of the library's own on Windows: FreeLibrary runs our destructors under the
+    // loader lock, and a thread that is ending needs that lock too, so joining it there never
+    // returns. The reader's time catches up whenever the program looks at it, and what it says
+    // after a command sets the event at once. Pacing (a benchmark's aid) is for Linux only.
+    Reader->SetOutputListener([this] { SetEvent(); });
+    Reader->FollowRealTimeOnAccess();
+    return *Reader;
+#else
     if (!TBridgePacing::Requested()) {
         Reader->SetOutputListener([this] { SetEvent(); });
     } else {
@@ -272,6 +281,7 @@ TSimDevice& tSimUsbDevice::EnsureReader() {
     }
     Reader->StartRealTime();
     return *Reader;
+#endif
 }
 
 void CopyText(void* to, const std::string& text, std::size_t size) {

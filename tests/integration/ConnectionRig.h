@@ -1,6 +1,6 @@
 #pragma once
 // The harness with a way in for each link mode: COM mode lists one Bluetooth port from a
-// tty class folder of the test's own, FTDI mode loads the D2XX-compatible test library and
+// tty class folder of the test's own (on Windows, from a registry of the test's own), FTDI mode loads the D2XX-compatible test library and
 // carries its device's bytes to and from the simulated reader every millisecond.
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 
 #include "DynamicLibrary.h"
 #include "Harness.h"
+#include "MemoryRegistry.h"
 #include "VexoFrame.h"
 #include "fakeftdi/FakeFtdiControl.h"
 
@@ -83,10 +84,16 @@ struct TFakeD2XX {
     }
 };
 
+// A Bluetooth serial port's name as the COM port box shows it.
+inline std::string ComPortName(int number) {
+    return (ComPortsByNumber ? "COM" : "rfcomm") + std::to_string(number);
+}
+
 struct TConnectionRig {
     THarness H;
     eMode Mode;
     TFakeD2XX Ftdi;
+    TMemoryRegistry Registry; // the Bluetooth ports where the system lists them from its registry
     std::string SysDir = H.Box.Dir / "sys", TtyDir = SysDir + "/class/tty", DevDir = H.Box.Dir / "dev";
 
     explicit TConnectionRig(eMode mode, const TSimScenario& scenario = DefaultScenario(),
@@ -103,7 +110,19 @@ struct TConnectionRig {
     }
     // A Bluetooth serial port the COM port list shows.
     void AddComPort(int number) {
-        const std::string name = "rfcomm" + std::to_string(number);
+        const std::string name = ComPortName(number);
+        if (ComPortsByNumber) {
+            // A paired Bluetooth serial port that is present, as Windows records it.
+            const std::string instance = "BTHENUM\\{00001101}_C00000000\\8&1A2B&0&" + std::to_string(number) + "_C00000000";
+            const std::string device = "\\SYSTEM\\CurrentControlSet\\Enum\\" + instance;
+            Registry.SetString("\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
+                               "{86e0d1e0-8089-11d0-9ce4-08003e301f73}\\##?#BTHENUM#" + name,
+                               "DeviceInstance", instance);
+            Registry.SetString(device, "Service", "BTHMODEM");
+            Registry.SetString(device + "\\Device Parameters", "PortName", name);
+            Registry.SetString("\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "\\Device\\BthModem" + std::to_string(number), name);
+            return;
+        }
         std::filesystem::create_directories(TtyDir + "/" + name);
         std::ofstream(DevDir + "/" + name) << "";
     }
@@ -119,6 +138,7 @@ struct TConnectionRig {
     TForm_Main& Start() {
         TForm_Main& form = H.Start();
         if (form.Bluetooth) {
+            if (ComPortsByNumber) form.Bluetooth->Registry = &Registry;
             form.Bluetooth->SysfsRoot = SysDir;
             form.Bluetooth->DevDir = DevDir;
         }

@@ -27,7 +27,7 @@ TEST_P(Identify, ConnectShowsTheReaderAndReadsItsIdentification) {
     TForm_Main& form = rig.Start();
     ASSERT_TRUE(rig.ConnectByHand()) << "status " << int(form.State.Current);
 
-    const std::string device = c.Mode == eMode::FTDI ? "Fake Vexo Cable (FK00001)" : "rfcomm3";
+    const std::string device = c.Mode == eMode::FTDI ? "Fake Vexo Cable (FK00001)" : ComPortName(3);
     EXPECT_EQ(form.CurrOpenedDevice, device);
     EXPECT_EQ(form.Caption, "Connected to  " + device + " @ 38400 baud - V1.5.063");
     EXPECT_EQ(form.Button_Open.Caption, "Disconnect");
@@ -178,20 +178,20 @@ TEST(DeviceList, ComModeSelectsTheStoredPortAndNeverConnectsByItself) {
     rig.UserSettings({"[COM]", "Port = 7"});
     TForm_Main& form = rig.Start();
     ASSERT_EQ(form.ComboBox_Com.Count(), 3);
-    EXPECT_EQ(form.ComboBox_Com.Items[2].Text, "rfcomm12");
-    EXPECT_EQ(form.ComboBox_Com.Text, "rfcomm7");
+    EXPECT_EQ(form.ComboBox_Com.Items[2].Text, ComPortName(12));
+    EXPECT_EQ(form.ComboBox_Com.Text, ComPortName(7));
     form.ComboBox_Com.Select(2);
     form.FormActivate();
-    EXPECT_EQ(form.ComboBox_Com.Text, "rfcomm12");
+    EXPECT_EQ(form.ComboBox_Com.Text, ComPortName(12));
     EXPECT_FALSE(form.Timer_FTDIUpdate.Enabled()); // no D2XX library
     EXPECT_FALSE(form.LinkOpen());
 
     // Escape in the box selects the entry again and leaves the box.
-    form.ComboBox_Com.Text = "rfcomm1";
+    form.ComboBox_Com.Text = ComPortName(1);
     form.ActiveControl = &form.ComboBox_Com;
     char key = 27;
     form.ComboBox_ComKeyPress(key);
-    EXPECT_EQ(form.ComboBox_Com.Text, "rfcomm12");
+    EXPECT_EQ(form.ComboBox_Com.Text, ComPortName(12));
     EXPECT_EQ(form.ActiveControl, nullptr);
 }
 
