@@ -13,6 +13,7 @@
 
 #include "CliApp.h"
 #include "FileSystem.h"
+#include "LinkWaiter.h"
 #include "RealTimeWindow.h"
 #include "SerialPort.h"
 #include "SimClient.h"
@@ -101,6 +102,51 @@ TEST_F(Win32ComPort, PlainNameAboveNineOpensAndTheReaderAnswers) {
     EXPECT_EQ(status.Errors, 0u);
     EXPECT_EQ(port->Read(buffer, status.InQueue), static_cast<std::int32_t>(status.InQueue));
     EXPECT_TRUE(port->Close());
+}
+
+// The link thread's wait on a COM port: the comm event ends it when the reader answers, the
+// waiter's wake-up from another thread ends it, and with nothing coming it lasts its bound.
+// Wine's wait for a comm event reads the modem lines, which a pseudo-terminal does not have: it
+// is cancelled at once, and the port leaves itself to the link's polling cycle, whose waits
+// still end at their bound or at a wake-up.
+TEST_F(Win32ComPort, TheWaitEndsForInputForAWakeUpOrAtItsBound) {
+    auto port = CreateSystemSerialPort();
+    ASSERT_EQ(port->Open(Port), 0u) << Port;
+    ASSERT_EQ(port->ApplySettings({38400, 8, 0, 0}), 0u);
+    ASSERT_TRUE(port->Purge(SERIAL_PURGE_RXABORT | SERIAL_PURGE_RXCLEAR | SERIAL_PURGE_TXABORT |
+                            SERIAL_PURGE_TXCLEAR));
+    ASSERT_TRUE(port->CanWaitForInput());
+    TLinkWaiter waiter;
+    if (UnderWine()) {
+        EXPECT_EQ(port->WaitForInput(waiter, 150), eLinkWait::Input); // one extra cycle
+        EXPECT_FALSE(port->CanWaitForInput());
+    }
+    const bool events = port->CanWaitForInput();
+    EXPECT_EQ(port->WaitForInput(waiter, 150), eLinkWait::TimedOut);
+
+    std::thread waker([&] {
+        std::this_thread::sleep_for(50ms);
+        waiter.Wake();
+    });
+    EXPECT_EQ(port->WaitForInput(waiter, 10000), eLinkWait::Woken);
+    waker.join();
+
+    // An answer ends the wait, also one that is already queued when the wait begins.
+    auto client = ClientOn(*port);
+    for (int round = 0; round < 2 && events; ++round) {
+        client->Vexo.getDateTime();
+        if (round == 1) std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(port->WaitForInput(waiter, 10000), eLinkWait::Input) << "round " << round;
+        tSerialQueueStatus status;
+        for (int i = 0; i < 2000 && (!port->GetQueueStatus(status) || status.InQueue < 7); ++i)
+            std::this_thread::sleep_for(1ms);
+        std::uint8_t buffer[4096];
+        EXPECT_GT(port->Read(buffer, sizeof buffer), 0) << "round " << round;
+    }
+    // A wait still outstanding when the port closes ends with it.
+    EXPECT_EQ(port->WaitForInput(waiter, 50), eLinkWait::TimedOut);
+    EXPECT_TRUE(port->Close());
+    EXPECT_FALSE(port->CanWaitForInput());
 }
 
 using Win32ComWindow = ComPortFixture;
