@@ -1,4 +1,5 @@
 // Loading and saving the measurement list.
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,17 +38,21 @@ void TForm_Main::LoadMeasureFile(const std::string& fileName) {
 
     // The error box ends in "Ready"; a window without a reader stays "disconnected".
     const std::uint8_t after = State.Current == 16 ? 16 : 0;
-    std::vector<std::string> lines;
+    // A clinic's tracking file grows for years, to a hundred thousand lines and more: its lines
+    // are parsed where they lie in the decoded text, never copied one by one.
+    std::string text;
     std::string error;
-    const bool read = ReadTextFileLines(fileName, lines, error);
-    if (!read || DetectTSVStyle(lines.empty() ? std::string() : lines[0]) != SaveTSVStyle) {
+    const bool read = ReadTextFile(fileName, text, error);
+    std::string_view rest = text, header;
+    if (!read || DetectTSVStyle(TakeLine(rest, header) ? header : std::string_view()) != SaveTSVStyle) {
         ShowErrorMessage(Text(LE::FileReadError), Text(LE::IncompatibleFile), after);
         return;
     }
-    std::unordered_set<std::string> ids;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    // The first entry of every Test ID is kept; the set looks at the kept entries' own IDs.
+    std::unordered_set<std::string_view> ids;
+    for (std::string_view line; TakeLine(rest, line);) {
         auto entry = std::make_unique<TMeasureSet>();
-        if (!ParseTSVLine(lines[i], *entry, SaveTSVStyle)) {
+        if (!ParseTSVLine(line, *entry, SaveTSVStyle)) {
             ShowErrorMessage(Text(LE::FileReadError), Text(LE::IncompatibleFile), after);
             break;
         }

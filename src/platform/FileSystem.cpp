@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #ifdef _WIN32
@@ -85,12 +84,30 @@ bool IsRelativePath(const std::string& path) {
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
     data.clear();
-    std::ifstream in(PathFromText(path), std::ios::binary);
+    const fs::path file = PathFromText(path);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot open for reading";
         return false;
     }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the size the file has now (a tracking file of years runs to a hundred
+    // megabytes and more); a file that grew meanwhile, or one that tells no size (a pipe, a
+    // file under /proc), is read on in blocks until its end.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    data.resize(ec ? 0 : static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == data.size()) {
+            if (in.peek() == std::ifstream::traits_type::eof()) break;
+            data.resize(done + 65536);
+        }
+        in.read(reinterpret_cast<char*>(data.data() + done),
+                static_cast<std::streamsize>(data.size() - done));
+        done += static_cast<std::size_t>(in.gcount());
+        if (!in) break;
+    }
+    data.resize(done);
     if (in.bad()) {
         error = "read error";
         data.clear();

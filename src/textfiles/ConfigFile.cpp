@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-bool TryParseConfigInt(const std::string& Text, std::int32_t& Value) {
+bool TryParseConfigInt(std::string_view Text, std::int32_t& Value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';

@@ -3,6 +3,7 @@
 // item is missing or unreadable.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "GenFile.h"
 
@@ -35,4 +36,4 @@ private:
 
 // A signed 32-bit whole number: optional sign, then decimal digits or hexadecimal
 // digits after $, x, X, 0x or 0X.
-bool TryParseConfigInt(const std::string& Text, std::int32_t& Value);
+bool TryParseConfigInt(std::string_view Text, std::int32_t& Value);

@@ -1,8 +1,10 @@
 #include "MeasureFileFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ConfigFile.h"
@@ -32,26 +34,32 @@ public:
     std::string Line;
 };
 
+// The cells of a line, as views into it: a long-style line has some 260 of them, and only
+// the texts an entry keeps are copied.
 class TCellReader {
 public:
-    explicit TCellReader(const std::string& Line) : fLine(Line) {}
+    explicit TCellReader(std::string_view Line) : fLine(Line) {}
     bool HasCells() const { return fPos < fLine.size(); }
     // The next cell; empty when none is left.
-    std::string Next() {
+    std::string_view Next() {
         if (fPos >= fLine.size()) return {};
-        std::size_t tab = fLine.find('\t', fPos);
-        std::size_t end = tab == std::string::npos ? fLine.size() : tab;
-        std::string cell = fLine.substr(fPos, end - fPos);
-        fPos = tab == std::string::npos ? fLine.size() : tab + 1;
+        // Cells are a few characters long: a plain loop finds the TAB sooner than memchr.
+        std::size_t end = fPos;
+        while (end < fLine.size() && fLine[end] != '\t') ++end;
+        std::string_view cell = fLine.substr(fPos, end - fPos);
+        fPos = end == fLine.size() ? end : end + 1;
         return cell;
     }
-    std::string Peek() const {
+    // The next cell as a text an entry keeps: made to its length, as a view assigned to an
+    // empty string would reserve twice the short-string room (16 bytes more for a Test ID).
+    std::string NextText() { return std::string(Next()); }
+    std::string_view Peek() const {
         TCellReader copy = *this;
         return copy.Next();
     }
 
 private:
-    const std::string& fLine;
+    std::string_view fLine;
     std::size_t fPos = 0;
 };
 
@@ -68,7 +76,7 @@ bool ParseNumberPart(const std::string& Text, std::size_t& Pos, int MaxDigits, i
     return Pos > start;
 }
 
-bool ParseFloatText(const std::string& Text, float& Value) {
+bool ParseFloatText(std::string_view Text, float& Value) {
     if (Text.empty()) return false;
     // Only plain decimal notation: from_chars would also take "inf", "nan" and the like.
     for (char c : Text)
@@ -96,11 +104,9 @@ ETSVVersion TSVStyleFromSetting(const std::string& Setting) {
     return TSVVLong;
 }
 
-ETSVVersion DetectTSVStyle(const std::string& Line) {
+ETSVVersion DetectTSVStyle(std::string_view Line) {
     if (Line.empty()) return TSVEmpty;
-    std::size_t tabs = 0;
-    for (char c : Line) tabs += c == '\t';
-    switch (tabs) {
+    switch (std::count(Line.begin(), Line.end(), '\t')) {
     case 46: return TSVVShort;
     case 139: return TSVVLong;
     case 36: return TSVVHalvorn;
@@ -190,10 +196,10 @@ bool TryParseFileDateTime(const std::string& Text, TDateTimeFields& Fields) {
     return true;
 }
 
-bool TryParseTSVFloat(const std::string& Text, float& Value) {
+bool TryParseTSVFloat(std::string_view Text, float& Value) {
     if (ParseFloatText(Text, Value)) return true;
-    if (Text.find(',') != std::string::npos && Text.find('.') == std::string::npos) {
-        std::string dotted = Text;
+    if (Text.find(',') != std::string_view::npos && Text.find('.') == std::string_view::npos) {
+        std::string dotted(Text);
         for (char& c : dotted)
             if (c == ',') c = '.';
         if (ParseFloatText(dotted, Value)) return true;
@@ -263,14 +269,14 @@ std::string BuildTSVLine(const TMeasureSet& Entry, ETSVVersion Style) {
     return w.Line;
 }
 
-bool ParseTSVLine(const std::string& Line, TMeasureSet& Entry, ETSVVersion Style) {
+bool ParseTSVLine(std::string_view Line, TMeasureSet& Entry, ETSVVersion Style) {
     TCellReader r(Line);
-    Entry.TestID = r.Next();
-    Entry.TestName = r.Next();
-    Entry.LotNr = r.Next();
-    Entry.Distr_Manu = r.Next();
+    Entry.TestID = r.NextText();
+    Entry.TestName = r.NextText();
+    Entry.LotNr = r.NextText();
+    Entry.Distr_Manu = r.NextText();
 
-    const std::string date = r.Next();
+    const std::string date(r.Next());
     TDateTimeFields f;
     std::uint32_t raw;
     if (TryParseFileDateTime(date, f)) {
@@ -290,28 +296,28 @@ bool ParseTSVLine(const std::string& Line, TMeasureSet& Entry, ETSVVersion Style
         return false;
     }
 
-    Entry.UserComment = r.Next();
+    Entry.UserComment = r.NextText();
     if (Style == TSVVLong) {
-        Entry.Voltage = r.Next();
-        Entry.Temperature = r.Next();
+        Entry.Voltage = r.NextText();
+        Entry.Temperature = r.NextText();
     }
 
     for (int g = 0; g < TSVResultGroups && r.HasCells(); ++g) {
         TResultSet set;
-        const std::string first = r.Next();
+        const std::string_view first = r.Next();
         std::size_t sep = first.find(" - ");
-        if (sep != std::string::npos) {
+        if (sep != std::string_view::npos) {
             set.Validity = first.substr(0, sep);
             set.ResultName = first.substr(sep + 3);
         } else {
             set.ResultName = first;
         }
-        set.ResultValue = r.Next();
-        if (Style != TSVVHalvorn) set.UnitName = r.Next();
-        set.ClassName = r.Next();
+        set.ResultValue = r.NextText();
+        if (Style != TSVVHalvorn) set.UnitName = r.NextText();
+        set.ClassName = r.NextText();
         if (!set.ResultName.empty() || !set.ResultValue.empty() || !set.UnitName.empty() ||
             !set.ClassName.empty())
-            Entry.ResultList.push_back(set);
+            Entry.ResultList.push_back(std::move(set));
     }
 
     if (Style != TSVVLong) {
@@ -330,14 +336,14 @@ bool ParseTSVLine(const std::string& Line, TMeasureSet& Entry, ETSVVersion Style
             bool any = false;
             for (float* field : {&l.MeanValue, &l.MinValue, &l.MaxValue, &l.LeftMeanValue, &l.RightMeanValue,
                                  &l.MaxPosAbs}) {
-                std::string cell = r.Next();
+                const std::string_view cell = r.Next();
                 if (cell.empty()) continue;
                 any = true;
                 if (!TryParseTSVFloat(cell, *field)) return false;
             }
             std::int32_t ints[3];
             for (int k = 0; k < 3; ++k) {
-                std::string cell = r.Next();
+                const std::string_view cell = r.Next();
                 if (cell.empty()) continue;
                 any = true;
                 if (!TryParseConfigInt(cell, ints[k])) return false;
@@ -352,6 +358,7 @@ bool ParseTSVLine(const std::string& Line, TMeasureSet& Entry, ETSVVersion Style
     }
 
     std::vector<std::int32_t> image;
+    if (r.HasCells()) image.reserve(MaxImageValues); // one allocation, not one for every doubling
     while (r.HasCells()) {
         std::int32_t v;
         // The program never writes more than OrigImage holds, nor negative values.

@@ -3,6 +3,7 @@
 // entry, in one of three column styles.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ExtTypes.h"
 #include "LanguageFile.h"
@@ -34,15 +35,15 @@ constexpr int TSVLineGroupCells = 9;
 ETSVVersion TSVStyleFromSetting(const std::string& Setting);
 
 // By the number of TABs: 46 Short, 139 Long, 36 Halvorn; an empty line TSVEmpty.
-ETSVVersion DetectTSVStyle(const std::string& Line);
+ETSVVersion DetectTSVStyle(std::string_view Line);
 // Titles in the current language; every title is followed by a TAB. No line end.
 std::string BuildTSVHeader(ETSVVersion Style, TLanguageFile& Texts);
 // Every cell followed by a TAB. No line end.
 std::string BuildTSVLine(const TMeasureSet& Entry, ETSVVersion Style);
 // Fills a fresh Entry from a data line; false rejects the line.
-bool ParseTSVLine(const std::string& Line, TMeasureSet& Entry, ETSVVersion Style);
+bool ParseTSVLine(std::string_view Line, TMeasureSet& Entry, ETSVVersion Style);
 // '.' then ',' as decimal separator; "INF", "-INF" and "NAN" as written by FormatTSVFloat.
-bool TryParseTSVFloat(const std::string& Text, float& Value);
+bool TryParseTSVFloat(std::string_view Text, float& Value);
 // Two decimals with '.'; "INF", "-INF", "NAN" for the values that are no numbers.
 std::string FormatTSVFloat(float Value);
 // At least three digits, zero-padded, the sign before them.

@@ -1,5 +1,8 @@
 #include "TextEncoding.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "FileSystem.h"
 #include "Tools.h"
 
@@ -13,17 +16,69 @@ constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-std::u16string BytesToUtf16(const std::vector<std::uint8_t>& bytes, std::size_t start, bool bigEndian) {
-    std::u16string units;
-    units.reserve((bytes.size() - start) / 2);
-    std::size_t i = start;
-    for (; i + 1 < bytes.size(); i += 2) {
-        unsigned hi = bigEndian ? bytes[i] : bytes[i + 1];
-        unsigned lo = bigEndian ? bytes[i + 1] : bytes[i];
-        units.push_back(static_cast<char16_t>((hi << 8) | lo));
+// UTF-16 code units straight to UTF-8, in one pass: the same text Utf16ToUtf8 gives for
+// these units, an odd trailing byte a U+FFFD of its own. A tracking file is almost all ASCII,
+// so a run of ASCII units is found eight bytes at a time and copied as one block; anything
+// else goes character by character.
+std::string Utf16BytesToUtf8(const std::vector<std::uint8_t>& bytes, std::size_t start, bool bigEndian) {
+    const std::uint8_t* b = bytes.data();
+    const std::size_t n = bytes.size();
+    const std::size_t hiAt = bigEndian ? 0 : 1, loAt = bigEndian ? 1 : 0;
+    auto unitAt = [&](std::size_t i) { return static_cast<char32_t>((b[i + hiAt] << 8) | b[i + loAt]); };
+    // The bits of four units in a row that are all clear when all four are ASCII: whole high
+    // bytes, the top bit of low bytes. Made as bytes, so the host's byte order does not matter.
+    std::uint64_t nonAscii;
+    {
+        std::uint8_t mask[8];
+        for (std::size_t k = 0; k < 8; k += 2) {
+            mask[k + hiAt] = 0xFF;
+            mask[k + loAt] = 0x80;
+        }
+        std::memcpy(&nonAscii, mask, sizeof nonAscii);
     }
-    if (i < bytes.size()) units.push_back(static_cast<char16_t>(Replacement)); // odd trailing byte
-    return units;
+    std::string out;
+    out.reserve((n - start) / 2); // the size when all is ASCII; other characters grow it
+    std::size_t i = start;
+    while (i + 1 < n) {
+        std::size_t end = i;
+        for (std::uint64_t four; end + 8 <= n; end += 8) {
+            std::memcpy(&four, b + end, sizeof four);
+            if (four & nonAscii) break;
+        }
+        while (end + 1 < n && b[end + hiAt] == 0 && b[end + loAt] < 0x80) end += 2;
+        if (end > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (end - i) / 2);
+            char* to = out.data() + at;
+            for (; i < end; i += 2) *to++ = static_cast<char>(b[i + loAt]);
+            continue;
+        }
+        char32_t unit = unitAt(i);
+        i += 2;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && unitAt(i) >= 0xDC00 && unitAt(i) <= 0xDFFF) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i) - 0xDC00);
+            i += 2;
+        }
+        AppendUtf8(out, unit); // a lone surrogate becomes U+FFFD there
+    }
+    if (i < n) AppendUtf8(out, Replacement); // odd trailing byte
+    return out;
+}
+
+// Where the first line end (CR or LF) of text lies; text.size() when it has none. Each
+// block is searched for an LF and, before it, a CR, both by memchr: several times faster than
+// looking at every character, and a text with only one kind of line end is still read through
+// only once.
+std::size_t LineEndIn(std::string_view text) {
+    constexpr std::size_t Block = 4096;
+    for (std::size_t at = 0; at < text.size(); at += Block) {
+        const std::string_view block = text.substr(at, Block);
+        const std::size_t lf = block.find('\n');
+        const std::size_t cr = block.substr(0, lf).find('\r');
+        if (cr != std::string_view::npos) return at + cr;
+        if (lf != std::string_view::npos) return at + lf;
+    }
+    return text.size();
 }
 
 } // namespace
@@ -56,6 +111,10 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) { // ASCII, the most of any file
+            ++pos;
+            continue;
+        }
         char32_t code;
         std::size_t length;
         if (!DecodeUtf8(text, pos, code, length)) return false;
@@ -117,24 +176,24 @@ std::string DecodeTextBytes(const std::vector<std::uint8_t>& bytes) {
         std::string_view body(reinterpret_cast<const char*>(bytes.data()) + 3, bytes.size() - 3);
         return IsValidUtf8(body) ? std::string(body) : Utf16ToUtf8(Utf8ToUtf16(body));
     }
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-        return Utf16ToUtf8(BytesToUtf16(bytes, 2, false));
-    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-        return Utf16ToUtf8(BytesToUtf16(bytes, 2, true));
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Utf16BytesToUtf8(bytes, 2, false);
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Utf16BytesToUtf8(bytes, 2, true);
     std::string_view body(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return IsValidUtf8(body) ? std::string(body) : Cp1252ToUtf8(body);
 }
 
+bool TakeLine(std::string_view& text, std::string_view& line) {
+    if (text.empty()) return false;
+    std::size_t end = LineEndIn(text);
+    line = text.substr(0, end);
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end; // CR LF
+    text.remove_prefix(std::min(end + 1, text.size()));
+    return true;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    for (std::string_view line; TakeLine(text, line);) lines.emplace_back(line);
     return lines;
 }
 
@@ -152,11 +211,21 @@ std::vector<std::uint8_t> EncodeTextLines(const std::vector<std::string>& lines)
     return bytes;
 }
 
-bool ReadTextFileLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    // The file's bytes are let go as soon as they are decoded: in UTF-16 they take twice the
+    // text's room.
     std::vector<std::uint8_t> bytes;
-    lines.clear();
     if (!vexo::platform::ReadFileBytes(path, bytes, error)) return false;
-    lines = SplitLines(DecodeTextBytes(bytes));
+    text = DecodeTextBytes(bytes);
+    return true;
+}
+
+bool ReadTextFileLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+    lines.clear();
+    std::string text;
+    if (!ReadTextFile(path, text, error)) return false;
+    lines = SplitLines(text);
     return true;
 }
 

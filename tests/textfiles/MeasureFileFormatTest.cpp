@@ -295,6 +295,39 @@ TEST(MeasureFileFormat, RejectsLinesThatAreNotTheProgramsOwn) {
     EXPECT_EQ(e.ImgMax, "7");
 }
 
+TEST(MeasureFileFormat, ALineReadWhereItLiesInTheFileEndsWithItsView) {
+    // A file's lines are parsed as views into its text, the next line right behind: no cell may
+    // read on past the view, whatever the last cell is.
+    const std::string head = "id\tname\tlot\tmaker\t07/03/2019\tcomment\t";
+    const std::string longHead = head + "3.7\t25.00\t" + std::string(40, '\t');
+    TMeasureSet written = SampleEntry();
+    AddLines(written);
+    written.SetImageValues(Ramp(120));
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string next;
+        ETSVVersion style;
+    } cases[] = {
+        {"image value", longHead + "5\t6\t7", "89\t10", TSVVLong},
+        {"statistics value", longHead + "1.00\t2.5", "e3\t", TSVVLong},
+        {"statistics whole number", longHead + "1.00\t2.00\t3.00\t4.00\t5.00\t6.00\t00", "7\t", TSVVLong},
+        {"date", "id\tname\tlot\tmaker\t07/03/2019", " 14:05:09\tc", TSVVShort},
+        {"result value", head + "Valid - CRP\t12", ".5\tmg/l", TSVVShort},
+        {"a written line", BuildTSVLine(written, TSVVLong), "\r\n" + BuildTSVLine(SampleEntry(), TSVVLong),
+         TSVVLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.line + c.next;
+        TMeasureSet alone, inText;
+        const bool read = ParseTSVLine(c.line, alone, c.style);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(ParseTSVLine(std::string_view(text).substr(0, c.line.size()), inText, c.style), read);
+        ExpectSameEntry(alone, inText, c.style);
+    }
+}
+
 TEST(MeasureFileFormat, LineStatisticsCountOnlyGroupsWithContent) {
     const std::string line = "id\t\t\t\t07/03/2019\t\t\t\t" + std::string(40, '\t') +
                              "\t\t\t\t\t\t\t\t065\t" + "1,25\t\t\t\t\t\t\t\t\t" + std::string(8 * 9, '\t') +

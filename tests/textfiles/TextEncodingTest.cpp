@@ -64,6 +64,106 @@ TEST(TextEncoding, SplitsAtEveryLineEnd) {
     for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
 
+// The reading before UTF-16 files were decoded in one pass: code units first, the odd last
+// byte a U+FFFD unit of its own, then those units to UTF-8.
+std::string DecodedUnitByUnit(const std::string& body, bool bigEndian) {
+    std::u16string units;
+    std::size_t i = 0;
+    for (; i + 1 < body.size(); i += 2) {
+        const auto hi = static_cast<unsigned char>(body[bigEndian ? i : i + 1]);
+        const auto lo = static_cast<unsigned char>(body[bigEndian ? i + 1 : i]);
+        units.push_back(static_cast<char16_t>(hi << 8 | lo));
+    }
+    if (i < body.size()) units.push_back(u'\xFFFD');
+    return Utf16ToUtf8(units);
+}
+
+// Little-endian bytes of the units; bigEndian swaps every pair (an odd last byte stays).
+std::string UnitBytes(const std::u16string& units, bool bigEndian, const std::string& oddByte = "") {
+    std::string bytes;
+    for (char16_t u : units) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    }
+    return bytes + oddByte;
+}
+
+TEST(TextEncoding, Utf16DecodesInOnePassAsUnitByUnit) {
+    // ASCII runs are taken eight bytes at a time: runs that end at every place of such a block,
+    // units whose low byte looks like ASCII, surrogates whole, cut and out of order.
+    struct Case {
+        const char* what;
+        std::u16string units;
+        std::string oddByte;
+    } cases[] = {
+        {"ASCII with CR LF and LF past a block", u"line one\r\nline two\nend", ""},
+        {"block of exactly eight bytes", u"abcd", ""},
+        {"non-ASCII after 1..5 ASCII units", u"a\u00E4ab\u00E4abc\u00E4abcd\u00E4abcde\u00E4", ""},
+        {"NUL, U+007F and U+0080", std::u16string(u"x\0y\u007F\u0080z", 6), ""},
+        {"high byte set, low byte ASCII", u"\x0141\x4100\x0A0D\x0D0A", ""},
+        {"two and three byte UTF-8 limits", u"\u07FF\u0800\uFFFE\uFFFF", ""},
+        {"surrogate pair inside and at the end", u"a\U0001F600b\U0001F600", ""},
+        {"lone high surrogate before ASCII", u"\xD83D-abcdefgh", ""},
+        {"lone high surrogate at the end", u"ab\xD83D", ""},
+        {"lone low surrogate, pair reversed", u"\xDE00x\xDE00\xD83D", ""},
+        {"two high surrogates then a low one", u"\xD83D\xD83D\xDE00", ""},
+        {"odd byte after ASCII", u"abcdefgh", "A"},
+        {"odd byte after a non-ASCII unit", u"\u00E4", "\x7F"},
+        {"odd byte after a high surrogate", u"\xD83D", "\xDE"},
+        {"only an odd byte", u"", std::string(1, '\0')},
+        {"nothing after the mark", u"", ""},
+    };
+    for (const auto& c : cases)
+        for (bool bigEndian : {false, true}) {
+            const std::string body = UnitBytes(c.units, bigEndian, c.oddByte);
+            const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+            EXPECT_EQ(DecodeTextBytes(Bytes(mark + body)), DecodedUnitByUnit(body, bigEndian))
+                << c.what << (bigEndian ? " (big endian)" : "");
+        }
+
+    // And bytes drawn at random from those that matter to the decoder, for the mixes no table
+    // thinks of.
+    const unsigned char pool[] = {0x00, 0x0A, 0x0D, 0x41, 0x7F, 0x80, 0xD8, 0xDB, 0xDC, 0xDF, 0xE4, 0xFF};
+    std::uint32_t seed = 19;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string body(next() % 40, '\0');
+        for (char& b : body) b = static_cast<char>(pool[next() % sizeof pool]);
+        for (bool bigEndian : {false, true})
+            ASSERT_EQ(DecodeTextBytes(Bytes((bigEndian ? "\xFE\xFF" : "\xFF\xFE") + body)),
+                      DecodedUnitByUnit(body, bigEndian))
+                << "round " << round << (bigEndian ? " (big endian)" : "");
+    }
+}
+
+TEST(TextEncoding, LineEndsAreFoundAcrossTheSearchBlocks) {
+    // Line ends are searched for in blocks of 4096 characters (TakeLine, under SplitLines): a
+    // CR LF cut by a block's edge is still one line end, and a text with only CRs or only LFs
+    // splits as any other.
+    auto oneByOne = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') {
+                line += text[i];
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    for (std::size_t length : {0u, 4094u, 4095u, 4096u, 4097u, 8191u, 12000u})
+        for (const char* end : {"\r\n", "\n", "\r", "\n\r"}) {
+            const std::string text =
+                std::string(length, 'x') + end + "y" + end + end + std::string(length, 'z');
+            EXPECT_EQ(SplitLines(text), oneByOne(text)) << length << " characters, end " << int(end[0]);
+        }
+}
+
 TEST(TextEncoding, WritesUtf16WithMarkAndCrLfAfterEveryLine) {
     auto bytes = EncodeTextLines({"a\xC3\xA4", ""});
     std::string expected("\xFF\xFE"
@@ -102,6 +202,16 @@ TEST(FileSystem, ExclusiveOpenSeesAnotherHoldersLock) {
     held.Release();
     EXPECT_TRUE(vexo::platform::CanOpenExclusive(dir / "held.tsv"));
 }
+
+#ifdef __linux__
+TEST(FileSystem, AFileThatTellsNoSizeIsReadToItsEnd) {
+    // Files under /proc say they are empty; the read must not believe it.
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(vexo::platform::ReadFileBytes("/proc/self/status", bytes, error)) << error;
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("VmRSS:"), std::string::npos);
+}
+#endif
 
 #ifndef _WIN32 // POSIX permissions and symbolic links
 TEST(FileSystem, ReplaceKeepsPermissionsAndFollowsLinks) {
