@@ -3,6 +3,10 @@
 
 void TForm_Main::HandleLinkError(TSeriellError Error) {
     TChangeScope scope(*this);
+    // One lost reader can fail two writes, the window's own and the link thread's, each with
+    // its event. The one that comes after the connection has been closed (by the other, or by
+    // the reply time-out) has nothing left to close or to tell.
+    if (Error != Err_PortNotOpen && !LinkOpen()) return;
     const TLangEntry* message = &LE::UnknownError;
     switch (Error) {
     case Err_NotAllSend:

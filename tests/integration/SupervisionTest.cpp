@@ -241,6 +241,11 @@ TEST(LinkError, ShortWriteClosesTheConnectionWithItsMessage) {
     EXPECT_EQ(rig.Messages()[0].Caption, "");
     EXPECT_FALSE(form.LinkOpen());
     EXPECT_EQ(form.State.Current, 16);
+    // The link thread's own write of the same frame failed as well; its event arrives now and
+    // tells nothing more.
+    form.HandleLinkError(Err_NotAllSend);
+    EXPECT_EQ(rig.Messages().size(), 1u);
+    EXPECT_EQ(form.State.Current, 16);
 }
 
 TEST(LinkError, EveryErrorHasItsMessage) {
