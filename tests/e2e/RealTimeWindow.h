@@ -40,6 +40,12 @@ private:
 // The window's timers run on a manual clock that follows the steady clock while nothing is in
 // flight on the link, and stands while a command's answer is on its way: a reader that answers
 // is never timed out because the machine is busy, and a reader that is gone still is.
+//
+// "On its way" includes what the link cannot see: the bytes in a pseudo-terminal and the
+// reader's own thread, which a loaded machine may leave waiting far beyond the FTDI mode's
+// 50 ms reply time-outs. So while the reader is there, the clock also stands whenever the
+// window waits for an answer (its reply time-out runs); once the test has taken the reader
+// away, those time-outs run again.
 struct TRealTimeWindow {
     TFormSandbox Box;
     TQueuedSyncInvoker Invoker;
@@ -51,6 +57,8 @@ struct TRealTimeWindow {
     bool FastForward = false;
     // The port's far end has hung up: what the window queues can never leave.
     bool PortHungUp = false;
+    // Every answer the window waits for will come; false once the reader is gone.
+    bool ReaderThere = true;
 
     TRealTimeWindow() {
         Box.Env.Link.CreateSuspended = false;
@@ -69,7 +77,7 @@ struct TRealTimeWindow {
             if (steady_clock::now() > end) return false;
             const int ran = Invoker.ProcessPending(milliseconds(1));
             const auto now = steady_clock::now();
-            const bool quiet = LinkQuiet();
+            const bool quiet = LinkQuiet() && !AwaitingAnswer();
             if (quiet) {
                 Carry += now - Last;
                 const auto ms = duration_cast<milliseconds>(Carry);
@@ -91,10 +99,12 @@ struct TRealTimeWindow {
     // holds the bus for 20 ms of link cycles, each of which reads first, so an answer that
     // was already there has been taken in by the time the bus is idle.
     bool LinkQuiet() {
-        if (!Form || !Form->Schnittstelle) return true;
+        // A closed link has nothing in flight (what it had read is thrown away at the next open).
+        if (!Form || !Form->LinkOpen()) return true;
         const TSeriellThread& link = *Form->Schnittstelle;
         return link.RxCount() == 0 && (PortHungUp || (link.txCount() == 0 && link.busState() == bsIDLE));
     }
+    bool AwaitingAnswer() { return ReaderThere && Form && Form->Timer_TimeOut.Enabled(); }
     bool Ready() { return Form->LinkOpen() && Form->State.Current == 0; }
     // The first clock answer has coloured the frames.
     bool ClockShown() { return Form->Panel_Date.Color != clBtnFace; }

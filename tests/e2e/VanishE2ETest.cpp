@@ -1,12 +1,14 @@
 // The reader vanishes in every state a user can lose it in: the window with its real link
-// thread, the reader behind the D2XX-compatible library (a USB unplug) or on the far end of a
-// pseudo-terminal (the far end closes). Whatever the state, the window tells what it has for
-// it, ends disconnected, keeps its list and its files whole, and connects again once the reader
-// is back.
+// thread, the reader behind the D2XX-compatible library (a USB unplug), on the far end of a
+// pseudo-terminal (the far end closes), or behind the built-in backend over the kernel's driver
+// (its tty hangs up and its device leaves sysfs). Whatever the state, the window tells what it
+// has for it, ends disconnected, keeps its list and its files whole, and connects again once the
+// reader is back.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "MeasureEntries.h"
 #include "MeasureFileFormat.h"
 #ifndef _WIN32
+#include "FakeSysfs.h"
 #include "PseudoTerminal.h"
 #endif
 #include "RealTimeWindow.h"
@@ -47,10 +50,15 @@ public:
 
 #ifndef _WIN32 // pseudo-terminals; on Windows the USB cases run
 // A reader whose bytes pass through a pseudo-terminal served by a thread of the test; the
-// cut closes the master side.
+// cut closes the master side. What else comes and goes with the reader (its USB device in
+// sysfs) follows each new pseudo-terminal and each cut.
 class TPtyReader final : public IVanishingReader {
 public:
-    explicit TPtyReader(const TSimScenario& scenario) : fReader(std::make_shared<TSimDevice>(scenario)) {
+    using tPlugged = std::function<void(const std::string& slave)>;
+    explicit TPtyReader(const TSimScenario& scenario, tPlugged plugged = {},
+                        std::function<void()> unplugged = {})
+        : fReader(std::make_shared<TSimDevice>(scenario)), fPlugged(std::move(plugged)),
+          fUnplugged(std::move(unplugged)) {
         fReader->StartRealTime();
         Return();
     }
@@ -62,9 +70,11 @@ public:
     void CutOn(int code, unsigned nth, long address) override { fReader->VanishOn(code, nth, address); }
     void Cut() override {
         fReader->Vanish();
-        while (!Gone()) std::this_thread::sleep_for(1ms);
+        while (!fClosed) std::this_thread::sleep_for(1ms);
     }
-    bool Gone() override { return fClosed; }
+    // Gone as soon as the cut begins: the window may notice the hang-up before the rest of the
+    // unplug is done.
+    bool Gone() override { return fGone; }
     void Return() override {
         Stop();
         fReader->Reconnect();
@@ -74,7 +84,8 @@ public:
             std::lock_guard<std::mutex> lock(fLock);
             fSlave = pty->SlavePath();
         }
-        fClosed = false;
+        if (fPlugged) fPlugged(pty->SlavePath());
+        fGone = fClosed = false;
         fStop = false;
         fThread = std::thread([this, p = std::move(pty)]() mutable { Serve(std::move(p)); });
     }
@@ -91,7 +102,9 @@ private:
             if (n) pty->Write(buffer, static_cast<std::uint32_t>(n));
             if (got <= 0 && n == 0) std::this_thread::sleep_for(1ms);
         }
+        fGone = true;
         pty->Close();
+        if (fUnplugged) fUnplugged();
         fClosed = true;
     }
     void Stop() {
@@ -99,11 +112,24 @@ private:
         if (fThread.joinable()) fThread.join();
     }
     std::shared_ptr<TSimDevice> fReader;
+    tPlugged fPlugged;
+    std::function<void()> fUnplugged;
     std::mutex fLock;
     std::string fSlave;
     std::thread fThread;
-    std::atomic<bool> fStop{false}, fClosed{true};
+    std::atomic<bool> fStop{false}, fGone{true}, fClosed{true};
 };
+#endif
+
+// The D2XX-compatible library. Off Windows, its copy for the demo, by its path: the system's
+// name is then neither on this program's library path nor the name of a library it has loaded
+// (the simulated library stays loaded once it was), so in the kernel-driver rows, whatever ran
+// before them, the window falls back to its built-in backend. Windows finds the copy beside the
+// program.
+#ifdef _WIN32
+const std::string SimLibrary = FTDILibraryName();
+#else
+const std::string SimLibrary = VEXO_SIM_D2XX_PATH;
 #endif
 
 // Reader 0 of the D2XX-compatible library, pulled and plugged through its test control. The
@@ -111,7 +137,7 @@ private:
 class TUsbReader final : public IVanishingReader {
 public:
     TUsbReader() {
-        if (!fLibrary.Load(FTDILibraryName())) return;
+        if (!fLibrary.Load(SimLibrary)) return;
         fSetPlugged = reinterpret_cast<tVexoSimSetPlugged>(fLibrary.Symbol("VexoSimSetPlugged"));
         fIsPlugged = reinterpret_cast<tVexoSimIsPlugged>(fLibrary.Symbol("VexoSimIsPlugged"));
         fCutOn = reinterpret_cast<tVexoSimUnplugOnCommand>(fLibrary.Symbol("VexoSimUnplugOnCommand"));
@@ -132,7 +158,8 @@ private:
     tVexoSimCommandCount fCount = nullptr;
 };
 
-enum class eMode { FTDI, COM };
+// FTDI: through the D2XX-compatible library; Kernel: FTDI mode through the built-in backend.
+enum class eMode { FTDI, COM, Kernel };
 
 enum class eCut {
     FirstAcknowledge,
@@ -157,16 +184,18 @@ enum class eCut {
 // What the user is told about the lost reader.
 enum class eTold { Nothing, ConnectionLost, TimedOut, ConnectFailed };
 
-// Over USB the next write fails at once: the link error closes the connection (503). Over a
-// hung-up pseudo-terminal nothing can be written or read, so every wait ends in its time-out:
-// a silent reader is asked for an acknowledge and the check's time-out closes (502 + 568).
-// A lost first acknowledge is a failed connect, told only when it was the user's (COM mode);
-// a lost clock answer disconnects silently while auto-connect is on, and a lost serial number
-// or clock setting lets the connection run on until that clock poll notices.
+// Over USB (either backend) the next write fails at once: the link error closes the
+// connection (503). Over a hung-up pseudo-terminal nothing can be written or read, so every
+// wait ends in its time-out: a silent reader is asked for an acknowledge and the check's
+// time-out closes (502 + 568). A lost first acknowledge is a failed connect, told only when it
+// was the user's (COM mode); a lost clock answer disconnects silently while auto-connect is on,
+// and a lost serial number or clock setting lets the connection run on until that clock poll
+// notices.
 eTold Told(eMode mode, eCut cut) {
-    if (cut == eCut::FirstAcknowledge) return mode == eMode::FTDI ? eTold::Nothing : eTold::ConnectFailed;
+    const bool usb = mode != eMode::COM;
+    if (cut == eCut::FirstAcknowledge) return usb ? eTold::Nothing : eTold::ConnectFailed;
     if (cut == eCut::ClockPoll) return eTold::Nothing;
-    if (mode == eMode::FTDI) return eTold::ConnectionLost;
+    if (usb) return eTold::ConnectionLost;
     if (cut == eCut::SerialNumber || cut == eCut::ClockSet) return eTold::Nothing;
     return eTold::TimedOut;
 }
@@ -196,8 +225,12 @@ struct TVanishCase {
     const char* Name;
 };
 
+const char* ModeName(eMode mode) {
+    return mode == eMode::FTDI ? "Usb" : mode == eMode::COM ? "Pty" : "Kernel";
+}
+
 void PrintTo(const TVanishCase& c, std::ostream* os) {
-    *os << (c.Mode == eMode::FTDI ? "USB " : "pty ") << c.Name;
+    *os << ModeName(c.Mode) << " " << c.Name;
 }
 
 class ReaderVanishes : public ::testing::TestWithParam<TVanishCase> {
@@ -216,7 +249,26 @@ protected:
             auto usb = std::make_unique<TUsbReader>();
             if (!usb->Usable()) GTEST_SKIP() << "the D2XX-compatible library has no test control";
             Reader = std::move(usb);
-            W.Box.Env.Link.LibraryName.clear(); // the system's name, found on the library path
+            W.Box.Env.Link.LibraryName = SimLibrary;
+        } else if (c.Mode == eMode::Kernel) {
+#ifndef _WIN32
+            if (TDynamicLibrary probe; probe.Load(FTDILibraryName()))
+                GTEST_SKIP() << FTDILibraryName()
+                             << " loads here: the window would not use its built-in backend";
+            // A USB unplug: the tty hangs up and the device's folder leaves sysfs.
+            Tree = std::make_unique<TFakeSysfs>(W.Box.Dir.Path / "tree");
+            Reader = std::make_unique<TPtyReader>(
+                scenario,
+                [tree = Tree.get()](const std::string& slave) {
+                    TFakeSysfs::TUsb usb;
+                    usb.Node = slave;
+                    tree->AddUsb(usb);
+                },
+                [tree = Tree.get()] { tree->Remove("ttyUSB0"); });
+            SetEnvironment("VEXO_SYSFS_ROOT", Tree->Sys.string());
+            SetEnvironment("VEXO_DEV_ROOT", Tree->Dev.string());
+            W.Box.Env.Link.LibraryName.clear(); // the system's name, which does not load
+#endif
         } else {
 #ifndef _WIN32
             auto pty = std::make_unique<TPtyReader>(scenario);
@@ -243,6 +295,10 @@ protected:
              "LoadLastSavedOnStart = true", "DefaultDir = \"" + TGenFile::MakeSaveString(Data) + "\"",
              "LastUsedFile = \"Results.tsv\""});
     }
+    void TearDown() override {
+        UnsetEnvironment("VEXO_SYSFS_ROOT");
+        UnsetEnvironment("VEXO_DEV_ROOT");
+    }
 
     TForm_Main& Form() {
         return *W.Form;
@@ -254,6 +310,7 @@ protected:
             form.Bluetooth->SysfsRoot = W.Box.Dir / "sys";
             form.Bluetooth->DevDir = W.Box.Dir / "dev";
         }
+        ASSERT_EQ(form.Schnittstelle->usbBuiltInBackend(), GetParam().Mode == eMode::Kernel);
         ASSERT_TRUE(W.RunUntil([&] { return form.initialized; }, Bound));
         ASSERT_EQ(form.MeasureList.size(), 2u);
     }
@@ -298,6 +355,9 @@ protected:
 
     TRealTimeWindow W;
     std::string Data = W.Box.Dir / "data";
+#ifndef _WIN32
+    std::unique_ptr<TFakeSysfs> Tree; // the kernel-driver rows' sysfs and /dev, outliving the reader
+#endif
     std::unique_ptr<IVanishingReader> Reader;
 };
 
@@ -361,16 +421,22 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
         StartMeasurement();
         break;
     case eCut::ClockPoll: Reader->CutOn(cmdGetDateTime, 1); break;
-    case eCut::ClockSet:
+    case eCut::ClockSet: {
         Reader->CutOn(cmdSetDateTime, 1);
-        // The setting goes out only in "Ready", not while a clock poll waits.
+        // The setting goes out only in "Ready", not while a clock poll waits, and only once:
+        // a second one could find the reader gone before the test does.
+        bool sent = false;
         ASSERT_TRUE(W.RunUntil(
             [&] {
-                if (form.State.Current == 0) form.DTP_SetDateTimeChange();
+                if (!sent && form.State.Current == 0 && form.VexoAcknowledged) {
+                    form.DTP_SetDateTimeChange();
+                    sent = true;
+                }
                 return Reader->Gone();
             },
             Bound));
         break;
+    }
     default: break;
     }
     ASSERT_TRUE(W.RunUntil([&] { return Reader->Gone(); }, Bound)) << "the cut never came";
@@ -379,6 +445,7 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
     ASSERT_EQ(form.MeasureList.size(), before);
 
     // Nothing can come from the reader any more: the window's waits need no real time.
+    W.ReaderThere = false;
     W.FastForward = true;
     W.PortHungUp = c.Mode == eMode::COM;
     const eTold told = Told(c.Mode, cut);
@@ -419,15 +486,17 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
     EXPECT_EQ(Snapshot(Data), files);
 
     // The reader comes back.
-    if (c.Mode == eMode::FTDI) {
+    if (c.Mode != eMode::COM) {
         // The device list loses it while it is unplugged and auto-connect finds it again.
         ASSERT_TRUE(
             W.RunUntil([&] { return form.ComboBox_FTDIDevice.Text == form.Text(LE::NoDevice); }, Bound));
+        W.ReaderThere = true;
         Reader->Return();
         WaitReady();
     } else {
         W.FastForward = false;
         W.PortHungUp = false;
+        W.ReaderThere = true;
         Reader->Return();
         form.Button_OpenClick();
         WaitReady();
@@ -438,7 +507,7 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TVanishCase>& info) {
-    return std::string(info.param.Mode == eMode::FTDI ? "Usb_" : "Pty_") + info.param.Name;
+    return std::string(ModeName(info.param.Mode)) + "_" + info.param.Name;
 }
 
 std::vector<TVanishCase> Cases() {
@@ -465,7 +534,7 @@ std::vector<TVanishCase> Cases() {
 #ifdef _WIN32
     for (eMode mode : {eMode::FTDI})
 #else
-    for (eMode mode : {eMode::FTDI, eMode::COM})
+    for (eMode mode : {eMode::FTDI, eMode::COM, eMode::Kernel})
 #endif
         for (const auto& [cut, name] : cuts) out.push_back({mode, cut, name});
     return out;
