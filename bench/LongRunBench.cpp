@@ -52,8 +52,8 @@ struct TRun {
         return true;
     }
     bool Idle() {
-        return Form->LinkOpen() && Form->State.Current == 0 && Form->DelayedUserAction == actNone &&
-               !Form->Timer_WaitAfterClock.Enabled();
+        return Form->LinkOpen() && Form->State.Current == EStatus::Ready &&
+               Form->DelayedUserAction == actNone && !Form->Timer_WaitAfterClock.Enabled();
     }
     bool Connect() {
         TForm_Main& f = *Form;

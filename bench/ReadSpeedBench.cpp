@@ -231,8 +231,8 @@ struct TBenchWindow {
         return true;
     }
     bool Ready() const {
-        return Form->LinkOpen() && Form->State.Current == 0 && Form->DelayedUserAction == actNone &&
-               !Form->Timer_WaitAfterClock.Enabled();
+        return Form->LinkOpen() && Form->State.Current == EStatus::Ready &&
+               Form->DelayedUserAction == actNone && !Form->Timer_WaitAfterClock.Enabled();
     }
     bool Connect(bool ftdi, std::uint32_t baud) {
         TForm_Main& f = *Form;
@@ -306,21 +306,21 @@ TRow MeasureRead(bool ftdi, std::uint32_t baud, int latency, const std::string& 
     clock_type::time_point lastReceive{};
     auto pump = f.Schnittstelle->OnReceive;
     f.Schnittstelle->OnReceive = [&](TSeriellThread* sender) {
-        if (f.State.Current == 2) lastReceive = clock_type::now();
+        if (f.State.Current == EStatus::ReadingDatabase) lastReceive = clock_type::now();
         pump(sender);
     };
 
     f.Button_ReadDataClick();
     // A click within 300 ms of a clock poll waits for the poll's window to end.
-    if (!w.Pump([&] { return f.State.Current == 2; }, 2000)) return row;
+    if (!w.Pump([&] { return f.State.Current == EStatus::ReadingDatabase; }, 2000)) return row;
     const auto start = clock_type::now();
     const TThreadFigures before = SampleThreads();
     counter.Snap(ftdi);
     const std::uint64_t sent = counter.Sent, received = counter.Received;
-    const bool done = w.Pump([&] { return f.State.Current != 2; }, 600000);
+    const bool done = w.Pump([&] { return f.State.Current != EStatus::ReadingDatabase; }, 600000);
     const TThreadFigures after = SampleThreads();
     counter.Snap(ftdi);
-    row.Ok = done && f.State.Current == 0 && lastReceive > start && !f.MeasureList.empty();
+    row.Ok = done && f.State.Current == EStatus::Ready && lastReceive > start && !f.MeasureList.empty();
     row.Bytes = (counter.Sent - sent) + (counter.Received - received);
     row.WireSeconds = static_cast<double>(row.Bytes) * 10.0 / baud;
     row.Seconds = std::chrono::duration<double>(lastReceive - start).count();

@@ -92,7 +92,7 @@ public:
     static void SetHintText(TControl& control, const std::string& text);
 
     // ------------------------------------------------------------ status
-    void ShowStatus(std::uint8_t code);
+    void ShowStatus(EStatus code);
     void StartTimeOut(std::int32_t ms);
     void EnableDeviceButtons(bool enable, bool checkPermissions);
     void Timer_StateCntTimer();
@@ -103,7 +103,7 @@ public:
 
     // ------------------------------------------------------------ dialogs
     std::int32_t ShowMessageBox(const std::string& message, const std::string& caption, std::int32_t style);
-    void ShowErrorMessage(const std::string& message, const std::string& caption, std::uint8_t statusAfter);
+    void ShowErrorMessage(const std::string& message, const std::string& caption, EStatus statusAfter);
     void ShowEvaluationInfo(const std::string& text);
     void SubMenu_VersionClick();
     // Text input: 1 accepted (text holds the input), 2 cancelled (text unchanged).
@@ -215,7 +215,7 @@ public:
     void SaveNewData();
     void Button_ReadDataClick();
     void Menu_FormatDBClick();
-    bool CheckDeviceReady(std::uint8_t status);
+    bool CheckDeviceReady(EStatus status);
     void DecodeDatabase();
     // Runs the command remembered during a clock poll (the last one clicked).
     void RunDelayedUserAction();

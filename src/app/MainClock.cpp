@@ -15,9 +15,9 @@ void TForm_Main::Timer_VexoClockTimer() {
     // The user's editing in a picker is not overwritten, and a busy link is not disturbed.
     if (!VexoAcknowledged || !VexoGetDateTimeEnable) return;
     if (ActiveControl == &DTP_SetDate || ActiveControl == &DTP_SetTime) return;
-    if (State.Current != 0) return;
+    if (State.Current != EStatus::Ready) return;
     TChangeScope scope(*this);
-    ShowStatus(15);
+    ShowStatus(EStatus::DateTimeAwaited);
     Timer_WaitAfterClock.SetEnabled(false);
     Timer_WaitAfterClock.SetEnabled(true);
     Vexo->getDateTime();
@@ -26,7 +26,7 @@ void TForm_Main::Timer_VexoClockTimer() {
 void TForm_Main::HandleDateTime(TDateTime dateTime, bool valid) {
     TChangeScope scope(*this);
     // A command held back by the poll may have started meanwhile: its status stays.
-    if (State.Current == 15) ShowStatus(0);
+    if (State.Current == EStatus::DateTimeAwaited) ShowStatus(EStatus::Ready);
     const TClockFrames frames = ClockFrames(Now(), dateTime, valid);
     Panel_Date.Color = frames.DateColor;
     Panel_Time.Color = frames.TimeColor;
@@ -35,7 +35,7 @@ void TForm_Main::HandleDateTime(TDateTime dateTime, bool valid) {
 }
 
 void TForm_Main::DTP_SetDateTimeChange() {
-    if (!VexoAcknowledged || State.Current != 0) return;
+    if (!VexoAcknowledged || State.Current != EStatus::Ready) return;
     TChangeScope scope(*this);
     const TDateTime date = std::chrono::floor<std::chrono::days>(DTP_SetDate.Value);
     const TDateTime time = DTP_SetTime.Value;

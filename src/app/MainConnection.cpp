@@ -134,7 +134,7 @@ void TForm_Main::Disconnect(const void* Sender, bool releaseButtons) {
         autoConnect = false;
         if (ShutDownOnClose) Vexo->sendString("shutdown\r");
     }
-    ShowStatus(22);
+    ShowStatus(EStatus::DisconnectButtonReleaseAwaited);
     if (!DisableButtonOnConnect || EEPROMMap->EEPROMVersion() < 5 || SerialTimedOut || ClosingForm ||
         !releaseButtons) {
         CloseConnection();
@@ -145,7 +145,7 @@ void TForm_Main::Disconnect(const void* Sender, bool releaseButtons) {
 
 void TForm_Main::CloseConnection() {
     TChangeScope scope(*this);
-    ShowStatus(16);
+    ShowStatus(EStatus::Disconnected);
     Timer_VexoClock.SetEnabled(false);
     if (Schnittstelle) Schnittstelle->ClosePort();
     Button_Open.Caption = Text(LE::Connect);

@@ -4,9 +4,9 @@
 #include "LanguageTextSource.h"
 #include "Main.h"
 
-bool TForm_Main::CheckDeviceReady(std::uint8_t status) {
+bool TForm_Main::CheckDeviceReady(EStatus status) {
     TChangeScope scope(*this);
-    if (State.Current != 0 && State.Current != 15) {
+    if (State.Current != EStatus::Ready && State.Current != EStatus::DateTimeAwaited) {
         ShowMessageBox(Text(LE::VexoBusyWait), "", 0);
         return false;
     }
@@ -20,7 +20,7 @@ void TForm_Main::Button_ReadDataClick() {
         DelayedUserAction = actReadData;
         return;
     }
-    if (!CheckDeviceReady(2)) return;
+    if (!CheckDeviceReady(EStatus::ReadingDatabase)) return;
     SelectMeasurement(-1);
     StartReadStep(SpVolatilePtAbs);
 }
@@ -49,7 +49,7 @@ void TForm_Main::HandleDatabaseReadStep() {
     // The result area first: it is the one that ends the chain.
     if (r.StartAddress == r.SavedDataReadSrc + r.ResultMemStart) {
         ResultBuffer = r.Buffer;
-        ShowStatus(0);
+        ShowStatus(EStatus::Ready);
         DecodeDatabase();
     } else if (r.StartAddress == r.SavedDataReadSrc + r.ResultCfgMemStart) {
         ResultCfgBuffer = r.Buffer;
@@ -63,9 +63,9 @@ void TForm_Main::Menu_FormatDBClick() {
         DelayedUserAction = actFormatDB;
         return;
     }
-    if (!CheckDeviceReady(0)) return;
+    if (!CheckDeviceReady(EStatus::Ready)) return;
     if (ShowMessageBox(Text(LE::ReallyFormatDatabase), "", 4) != mrYes) return;
-    if (CheckDeviceReady(7)) Vexo->FormatDB(false);
+    if (CheckDeviceReady(EStatus::Formatting)) Vexo->FormatDB(false);
 }
 
 void TForm_Main::DecodeDatabase() {

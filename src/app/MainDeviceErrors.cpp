@@ -87,47 +87,47 @@ const TLangEntry* VexoErrorText(std::uint8_t code) {
 
 void TForm_Main::HandleCommunicationError(eComError errorCode) {
     TChangeScope scope(*this);
-    const std::uint8_t status = State.Current;
-    if (status == 0 || status == 16) return;
+    const EStatus status = State.Current;
+    if (status == EStatus::Ready || status == EStatus::Disconnected) return;
     const std::uint8_t code = static_cast<std::uint8_t>(errorCode);
-    if (code == 0x50 && status == 22) {
+    if (code == 0x50 && status == EStatus::DisconnectButtonReleaseAwaited) {
         // The reader refuses the button command it is switched away from: the
         // disconnection goes on regardless.
         if (!ClosingForm) CloseConnection();
         return;
     }
-    if (code == 0x50 && status == 21) {
+    if (code == 0x50 && status == EStatus::CloseButtonReleaseAwaited) {
         if (DisableButtonOnConnect && EEPROMMap && EEPROMMap->EEPROMVersion() > 4 && ClosingForm)
             RequestClose();
         return;
     }
-    ShowStatus(0);
+    ShowStatus(EStatus::Ready);
     if (code == 0) return;
     std::string message = Text(LE::CommErrorCode) + " " + Hex2(code) + "\r\n";
     if (const TLangEntry* text = CommErrorText(code)) message += Text(*text);
-    ShowErrorMessage(message, "", 0);
+    ShowErrorMessage(message, "", EStatus::Ready);
 }
 
 void TForm_Main::HandleVexoError(eVexoError errorCode, std::uint8_t) {
     TChangeScope scope(*this);
-    const std::uint8_t status = State.Current;
-    if (status == 0 || status == 16) return;
+    const EStatus status = State.Current;
+    if (status == EStatus::Ready || status == EStatus::Disconnected) return;
     const std::uint8_t code = static_cast<std::uint8_t>(errorCode);
     if (code == 0) return;
     if (IsRFIDErrorGroup(code) && TryRFIDAgain) {
         // A tag is often not in range at once: try again quietly for the first seconds.
-        if (status == 8) Vexo->evaluate(true, IsTimerMeasure);
+        if (status == EStatus::Measuring) Vexo->evaluate(true, IsTimerMeasure);
         TryRFIDAgain = State.ActiveCount < 5;
         return;
     }
     std::string message = Text(LE::VexoErrorCode) + " 0x" + Hex2(code) + "\r\n";
     if (const TLangEntry* text = VexoErrorText(code)) message += Text(*text);
-    if (status != 0) ShowStatus(0);
-    ShowErrorMessage(message, "", 0);
+    if (status != EStatus::Ready) ShowStatus(EStatus::Ready);
+    ShowErrorMessage(message, "", EStatus::Ready);
 }
 
 void TForm_Main::HandleUnknownCommand(std::uint8_t) {
     TChangeScope scope(*this);
-    if (State.Current == 0) return;
-    ShowErrorMessage(Text(LE::UnknownCommand), "", 0);
+    if (State.Current == EStatus::Ready) return;
+    ShowErrorMessage(Text(LE::UnknownCommand), "", EStatus::Ready);
 }

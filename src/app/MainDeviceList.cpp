@@ -166,7 +166,7 @@ void TForm_Main::Connect(const void* Sender) {
             ShowMessageBox(Text(LE::PortAccessDenied), Text(LE::ConnectionFailed), 0);
         return;
     }
-    ShowStatus(12);
+    ShowStatus(EStatus::FirstAcknowledgeAwaited);
     Vexo->getAcknowledge();
 }
 
@@ -174,7 +174,7 @@ void TForm_Main::HandleAcknowledge() {
     TChangeScope scope(*this);
     VexoAcknowledged = true;
     switch (State.Current) {
-    case 12: {
+    case EStatus::FirstAcknowledgeAwaited: {
         StartTimeOut(0);
         if (FTDIMode()) {
             CurrOpenedDevice =
@@ -190,34 +190,34 @@ void TForm_Main::HandleAcknowledge() {
         for (TControl* c : std::initializer_list<TControl*>{&ComboBox_FTDIDevice, &ComboBox_Com,
                                                             &ComboBox_Baud, &Menu_FTDIDirect})
             c->Enabled = false;
-        ShowStatus(14);
+        ShowStatus(EStatus::FirmwareVersionAwaited);
         Vexo->getFirmwareVersion();
         break;
     }
-    case 5:
+    case EStatus::ReadingIdentification:
         // The reader has locked its button: identification complete.
         if (DisableButtonOnConnect && EEPROMMap->EEPROMVersion() > 4) {
             EnableDeviceButtons(true, true);
-            ShowStatus(0);
+            ShowStatus(EStatus::Ready);
         }
         break;
-    case 7:
-        ShowStatus(0);
+    case EStatus::Formatting:
+        ShowStatus(EStatus::Ready);
         ShowMessageBox(Text(LE::FormatSucceeded), "", 0);
         break;
-    case 8:
+    case EStatus::Measuring:
         // The evaluation has finished: fetch the configuration it used.
         StartReadStep(SpConfiguration);
         break;
-    case 13:
-        if (!errorMsg.empty()) ShowErrorMessage(errorMsg, errorCaption, 0);
-        ShowStatus(0);
+    case EStatus::MessageAcknowledgeAwaited:
+        if (!errorMsg.empty()) ShowErrorMessage(errorMsg, errorCaption, EStatus::Ready);
+        ShowStatus(EStatus::Ready);
         break;
-    case 21:
+    case EStatus::CloseButtonReleaseAwaited:
         // The reader has its button back: the waiting close goes ahead now.
         RequestClose();
         break;
-    case 22:
+    case EStatus::DisconnectButtonReleaseAwaited:
         if (!ClosingForm) CloseConnection();
         break;
     default: break;
@@ -235,8 +235,8 @@ void TForm_Main::HandleFirmwareVersion(const tFirmwareVersion& firmware) {
         FWString += "." + std::to_string(firmware.branch) + std::to_string(firmware.branchRevision);
     if (firmware.suffix != 0) FWString += CharText(firmware.suffix);
     Label_FWDisplay.Caption = SNString.empty() ? FWString : SNString + " / " + FWString;
-    if (State.Current == 14) {
-        ShowStatus(17);
+    if (State.Current == EStatus::FirmwareVersionAwaited) {
+        ShowStatus(EStatus::SerialAwaited);
         Vexo->getSerial();
     }
 }
@@ -254,9 +254,9 @@ void TForm_Main::HandleSerialNumber(const tSerial& serial) {
                IntToStrPadded(nv.ProductionYear, 2, '0') + IntToStrPadded(nv.ProductionWeek, 2, '0') + " " +
                IntToStrPadded(serial.subSerial, 4, '0');
     Label_FWDisplay.Caption = FWString.empty() ? SNString : SNString + " / " + FWString;
-    if (State.Current == 17) {
+    if (State.Current == EStatus::SerialAwaited) {
         EnableDeviceButtons(true, false);
-        ShowStatus(5);
+        ShowStatus(EStatus::ReadingIdentification);
         StartReadStep(SpNonVolatileSN);
     }
 }

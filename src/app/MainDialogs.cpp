@@ -51,9 +51,9 @@ std::int32_t TForm_Main::ShowMessageBox(const std::string& message, const std::s
 }
 
 void TForm_Main::ShowErrorMessage(const std::string& message, const std::string& caption,
-                                  std::uint8_t statusAfter) {
+                                  EStatus statusAfter) {
     TChangeScope scope(*this);
-    ShowStatus(18);
+    ShowStatus(EStatus::ErrorMessageOpen);
     Timer_StateCnt.SetEnabled(false);
     ShowMessageBox(message, caption, 0);
     ShowStatus(statusAfter);
@@ -62,7 +62,7 @@ void TForm_Main::ShowErrorMessage(const std::string& message, const std::string&
 
 void TForm_Main::ShowEvaluationInfo(const std::string& text) {
     TChangeScope scope(*this);
-    if (State.Current != 8 || !fEnv.Dialogs) return;
+    if (State.Current != EStatus::Measuring || !fEnv.Dialogs) return;
     EvaluationInfoCreated = true;
     EvaluationInfoText = text;
     fEnv.Dialogs->ShowEvaluationInfo(text);
@@ -81,8 +81,8 @@ TVersionInfo TForm_Main::VersionInfo() {
 
 void TForm_Main::SubMenu_VersionClick() {
     TChangeScope scope(*this);
-    const std::uint8_t before = State.Current;
-    ShowStatus(19);
+    const EStatus before = State.Current;
+    ShowStatus(EStatus::VersionWindowOpen);
     InfoWindowCreated = true;
     if (fEnv.Dialogs) {
         TDialogTimerHold hold(Timer_StateCnt, Timer_VexoClock);

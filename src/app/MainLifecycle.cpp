@@ -100,7 +100,7 @@ void TForm_Main::CreateForm() {
     };
     Timer_init.SetEnabled(true);
     UpdateLanguage();
-    ShowStatus(16);
+    ShowStatus(EStatus::Disconnected);
     // The window's first size places the views.
     FormResize();
 }
@@ -217,7 +217,7 @@ bool TForm_Main::FormCloseQuery() {
         // The reader gets its button back first; its acknowledgement asks again.
         canClose = false;
         ClosingForm = true;
-        ShowStatus(21);
+        ShowStatus(EStatus::CloseButtonReleaseAwaited);
         Vexo->setButtonControl(false);
     }
     return canClose;

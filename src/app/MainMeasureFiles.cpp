@@ -37,7 +37,7 @@ void TForm_Main::LoadMeasureFile(const std::string& fileName) {
     if (!MeasureList.empty()) ClearMeasureList();
 
     // The error box ends in "Ready"; a window without a reader stays "disconnected".
-    const std::uint8_t after = State.Current == 16 ? 16 : 0;
+    const EStatus after = State.Current == EStatus::Disconnected ? EStatus::Disconnected : EStatus::Ready;
     // A clinic's tracking file grows for years, to a hundred thousand lines and more: its lines
     // are parsed where they lie in the decoded text, never copied one by one.
     std::string text;

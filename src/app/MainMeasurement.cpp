@@ -12,7 +12,7 @@ namespace {
 // A prompt shows the reader is alive: the evaluation's wait starts again from it, so a
 // timer measurement longer than one time-out is not cut off.
 void RestartEvaluationTimeOut(TForm_Main& f) {
-    f.StartTimeOut(StatusTimeOut(8, f.FTDIMode(), f.timeOutForGetTime));
+    f.StartTimeOut(StatusTimeOut(EStatus::Measuring, f.FTDIMode(), f.timeOutForGetTime));
 }
 
 } // namespace
@@ -24,7 +24,7 @@ void TForm_Main::Button_MeasureClick(const void* Sender) {
         DelayedUserAction = timer ? actTimerMeasure : actInstantMeasure;
         return;
     }
-    if (!CheckDeviceReady(0)) return;
+    if (!CheckDeviceReady(EStatus::Ready)) return;
     IsTimerMeasure = timer;
     KeepPendingEntry();
     const ESourceChoice source = ChooseTestSource();
@@ -57,7 +57,7 @@ void TForm_Main::KeepPendingEntry() {
 
 void TForm_Main::CB_CombineMeasurementsClick() {
     TChangeScope scope(*this);
-    if (State.Current == 8) return;
+    if (State.Current == EStatus::Measuring) return;
     KeepPendingEntry();
     CombineMeasurements = CB_CombineMeasurements.Checked ? Combine : SingleOnly;
 }
@@ -65,7 +65,7 @@ void TForm_Main::CB_CombineMeasurementsClick() {
 void TForm_Main::HandleRFIDStatus(eVexoError errorCode, std::uint8_t, std::int32_t userDataSize,
                                   tByteBuffer&) {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     if (errorCode != 0) {
         HandleVexoError(errorCode, 0);
         return;
@@ -73,7 +73,7 @@ void TForm_Main::HandleRFIDStatus(eVexoError errorCode, std::uint8_t, std::int32
     if (userDataSize <= 0) {
         // A tag without user data holds no configuration; reading 0 bytes would only
         // bring a communication error.
-        ShowErrorMessage(Text(LE::NoTestConfigurationFound), "", 0);
+        ShowErrorMessage(Text(LE::NoTestConfigurationFound), "", EStatus::Ready);
         return;
     }
     ReadVexoDataHelper->RFIDSize = static_cast<std::uint16_t>(std::min<std::int32_t>(userDataSize, 0xFFFF));
@@ -92,8 +92,8 @@ void TForm_Main::HandleMeasurementReadStep() {
             const TLangEntry& text = result == CfgParseWrongVersion    ? LE::ConfigWrongVersionNotLoaded
                                      : result == CfgParseChecksumWrong ? LE::ConfigChecksumWrong
                                                                        : LE::NoTestConfigurationFound;
-            ShowStatus(0);
-            ShowErrorMessage(Text(text), "", 0);
+            ShowStatus(EStatus::Ready);
+            ShowErrorMessage(Text(text), "", EStatus::Ready);
             return;
         }
         if (r.StartAddress == 0x40000) {
@@ -103,7 +103,7 @@ void TForm_Main::HandleMeasurementReadStep() {
         if (CombineMeasurements != SecondMeasure) {
             TestConfig = std::move(config);
         } else if (!TestConfig || !config->CompareTo(*TestConfig)) {
-            ShowErrorMessage(Text(LE::ConfigsNotIdentical), "", 8);
+            ShowErrorMessage(Text(LE::ConfigsNotIdentical), "", EStatus::Measuring);
             AddNewMeasurement();
             CombineMeasurements = HandleSingle;
             TestConfig = std::move(config);
@@ -113,7 +113,7 @@ void TForm_Main::HandleMeasurementReadStep() {
     }
     case 0x20000: {
         if (!TestConfig) {
-            ShowStatus(0);
+            ShowStatus(EStatus::Ready);
             return;
         }
         const bool second = CombineMeasurements == SecondMeasure;
@@ -147,13 +147,13 @@ void TForm_Main::DecodeCurrentResult(const tByteBuffer& block) {
     }
     MergeSecondMeasurement(*NewMeasureSet, block, *TestConfig, *EEPROMMap, texts);
     CombineMeasurements = Combine;
-    ShowStatus(0);
+    ShowStatus(EStatus::Ready);
     AddNewMeasurement();
 }
 
 void TForm_Main::HandleImageTransferStart(std::uint16_t width, std::uint16_t) {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     // No more values than the entry can hold.
     if (NewMeasureSet) NewMeasureSet->ImageData.assign(std::min<std::size_t>(width, MaxImageValues), 0);
     Vexo->getImageNext(0, 0, false);
@@ -161,7 +161,7 @@ void TForm_Main::HandleImageTransferStart(std::uint16_t width, std::uint16_t) {
 
 void TForm_Main::HandleImageData(eColorMode colorMode, std::int32_t, std::int32_t, tByteBuffer& tmpBuffer) {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     if (NewMeasureSet && colorMode == icmGRAY_16) {
         TMeasureSet& e = *NewMeasureSet;
         const std::size_t width = e.ImageData.size();
@@ -175,7 +175,7 @@ void TForm_Main::HandleImageData(eColorMode colorMode, std::int32_t, std::int32_
         e.ImageData.resize(width, 0);
     }
     Vexo->getImageNext(0, 0, true);
-    ShowStatus(0);
+    ShowStatus(EStatus::Ready);
     CombinationDecision();
 }
 
@@ -186,7 +186,7 @@ void TForm_Main::CombinationDecision() {
         if (TestConfig && TestConfig->ResultCount() <= 5 &&
             ShowMessageBox(Text(LE::CombineQuestion), Text(LE::CombineMeasurementsCaption), 4) == mrYes) {
             CombineMeasurements = SecondMeasure;
-            ShowStatus(8);
+            ShowStatus(EStatus::Measuring);
             WriteTestConfig(*TestConfig, 0, false);
             return;
         }
@@ -203,13 +203,13 @@ void TForm_Main::CombinationDecision() {
 
 void TForm_Main::HandleDeviceBusy(std::uint32_t timeStamp) {
     TChangeScope scope(*this);
-    if (State.Current != 8) ShowStatus(20);
+    if (State.Current != EStatus::Measuring) ShowStatus(EStatus::ReaderBusy);
     StartTimeOut(static_cast<std::int32_t>(std::min<std::uint32_t>(timeStamp, 0x7FFFFFFF - 8500) + 8500));
 }
 
 void TForm_Main::HandleShowTimer(std::uint16_t Seconds) {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%.4u", static_cast<unsigned>(Seconds));
     RestartEvaluationTimeOut(*this);
@@ -218,21 +218,21 @@ void TForm_Main::HandleShowTimer(std::uint16_t Seconds) {
 
 void TForm_Main::HandlePlaceWhiteCard() {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     RestartEvaluationTimeOut(*this);
     ShowEvaluationInfo(Text(LE::PlaceOverWhiteCard));
 }
 
 void TForm_Main::HandlePlaceTestCard() {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     RestartEvaluationTimeOut(*this);
     ShowEvaluationInfo(Text(LE::PlaceOverTestCard));
 }
 
 void TForm_Main::HandleEvaluationRun() {
     TChangeScope scope(*this);
-    if (State.Current != 8) return;
+    if (State.Current != EStatus::Measuring) return;
     RestartEvaluationTimeOut(*this);
     ShowEvaluationInfo(Text(LE::EvaluationRunning));
 }

@@ -44,9 +44,9 @@ void TForm_Main::HandleDataRead(std::uint8_t, std::uint32_t, tByteBuffer& tmpBuf
     // the bytes are.
     if (!AppendReadBlock(tmpBuffer)) return;
     switch (State.Current) {
-    case 5: HandleIdentificationReadStep(); break;
-    case 2: HandleDatabaseReadStep(); break;
-    case 8: HandleMeasurementReadStep(); break;
+    case EStatus::ReadingIdentification: HandleIdentificationReadStep(); break;
+    case EStatus::ReadingDatabase: HandleDatabaseReadStep(); break;
+    case EStatus::Measuring: HandleMeasurementReadStep(); break;
     default: break;
     }
 }
@@ -82,7 +82,7 @@ void TForm_Main::HandleIdentificationReadStep() {
             Vexo->setButtonControl(true);
         } else {
             EnableDeviceButtons(true, true);
-            ShowStatus(0);
+            ShowStatus(EStatus::Ready);
         }
         break;
     }

@@ -2,13 +2,14 @@
 #include "Main.h"
 #include "StatusTable.h"
 
-void TForm_Main::ShowStatus(std::uint8_t code) {
+void TForm_Main::ShowStatus(EStatus code) {
     TChangeScope scope(*this);
     StartTimeOut(0);
     StatusBar.FontSize = 9;
-    if (code != 8 && EvaluationInfoCreated && fEnv.Dialogs) fEnv.Dialogs->HideEvaluationInfo();
-    if (code != 2) ProgressBar.Visible = false;
-    CB_CombineMeasurements.Enabled = code != 8;
+    if (code != EStatus::Measuring && EvaluationInfoCreated && fEnv.Dialogs)
+        fEnv.Dialogs->HideEvaluationInfo();
+    if (code != EStatus::ReadingDatabase) ProgressBar.Visible = false;
+    CB_CombineMeasurements.Enabled = code != EStatus::Measuring;
     const TStatusInfo info = StatusInfo(code);
     StartTimeOut(StatusTimeOut(code, FTDIMode(), timeOutForGetTime));
     StatusBar.Panels[0].Text = Text(*info.Text);

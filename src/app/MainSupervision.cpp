@@ -25,7 +25,7 @@ void TForm_Main::DeferErrorMessage(const std::string& message, const std::string
     VexoAcknowledged = false;
     errorMsg = message;
     errorCaption = caption;
-    ShowStatus(13);
+    ShowStatus(EStatus::MessageAcknowledgeAwaited);
     Vexo->getAcknowledge();
 }
 
@@ -34,39 +34,39 @@ void TForm_Main::Timer_TimeOutTimer() {
     Timer_TimeOut.SetEnabled(false);
     VexoAcknowledged = false;
     switch (State.Current) {
-    case 12:
+    case EStatus::FirstAcknowledgeAwaited:
         Disconnect(nullptr, false);
         // Automatic attempts fail silently; the next device-list refresh tries again.
         if (manualConnect) ShowErrorMessage(Text(LE::ConnectionFailed), "", State.Current);
         break;
-    case 13:
-        ShowErrorMessage(errorMsg + "\r\n" + Text(LE::ConnectionHasBeenClosed), errorCaption, 0);
+    case EStatus::MessageAcknowledgeAwaited:
+        ShowErrorMessage(errorMsg + "\r\n" + Text(LE::ConnectionHasBeenClosed), errorCaption, EStatus::Ready);
         Disconnect(nullptr, false);
         break;
-    case 15:
+    case EStatus::DateTimeAwaited:
         if (!autoDisconnectOnTimeError) break;
         if (autoConnect)
             Disconnect(nullptr, false);
         else
             DeferErrorMessage("", Text(LE::VexoDisconnected));
         break;
-    case 17:
+    case EStatus::SerialAwaited:
         // No serial number: the reader stays usable, without its identification read.
-        ShowStatus(0);
+        ShowStatus(EStatus::Ready);
         EnableDeviceButtons(true, false);
         SerialTimedOut = true;
         EnableVexoClock();
         break;
-    case 20:
-        ShowStatus(0);
+    case EStatus::ReaderBusy:
+        ShowStatus(EStatus::Ready);
         VexoAcknowledged = true;
         break;
-    case 21:
+    case EStatus::CloseButtonReleaseAwaited:
         Disconnect(nullptr, false);
         // The user asked to close the window: without the reader's answer it closes now.
         RequestClose();
         break;
-    case 22: Disconnect(nullptr, false); break;
+    case EStatus::DisconnectButtonReleaseAwaited: Disconnect(nullptr, false); break;
     default: DeferErrorMessage(Text(LE::WaitingTimeOut), Text(LE::VexoDisconnected)); break;
     }
 }

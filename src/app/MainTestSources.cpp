@@ -68,17 +68,17 @@ bool TForm_Main::LoadConfigFromFile() {
         tByteBuffer bytes;
         std::string error;
         if (!fsys::ReadFileBytes(fileName, bytes, error)) {
-            ShowErrorMessage(Text(LE::FileNotFound) + fileName, "", 0);
+            ShowErrorMessage(Text(LE::FileNotFound) + fileName, "", EStatus::Ready);
             continue;
         }
         TTestConfig config;
         const int result = ParseTestConfig(config, bytes, false);
         if (result == CfgParseOk) {
-            if (!CheckDeviceReady(8)) return false;
+            if (!CheckDeviceReady(EStatus::Measuring)) return false;
             WriteTestConfig(config, 0, false);
             return true;
         }
-        ShowErrorMessage(Text(ParseErrorText(result)), "", 0);
+        ShowErrorMessage(Text(ParseErrorText(result)), "", EStatus::Ready);
     }
 }
 
@@ -86,12 +86,12 @@ bool TForm_Main::StartReaderSource() {
     TChangeScope scope(*this);
     if (EEPROMMap->VolatileData.VexoCfgBits.RFIDTestCard()) {
         if (ShowMessageBox(Text(LE::PlaceDeviceAndTag), "", 1) != mrOk) return false;
-        if (!CheckDeviceReady(8)) return false;
+        if (!CheckDeviceReady(EStatus::Measuring)) return false;
         TryRFIDAgain = true;
         Vexo->evaluate(true, IsTimerMeasure);
         return true;
     }
-    if (!CheckDeviceReady(8)) return false;
+    if (!CheckDeviceReady(EStatus::Measuring)) return false;
     StartReadStep(SpVolatilePtAbs);
     return true;
 }
@@ -127,6 +127,6 @@ void TForm_Main::ChooseStoredConfig(const tByteBuffer& block) {
         WriteTestConfig(candidates[static_cast<std::size_t>(chosen)], 0, false);
         StartTimeOut(8500);
     } else {
-        ShowStatus(0);
+        ShowStatus(EStatus::Ready);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "ExtTypes.h"
 #include "SerialPort.h"
+#include "StatusTable.h"
 #include "SyncInvoker.h"
 #include "Timers.h"
 #include "paths.h"
@@ -30,7 +31,7 @@ enum TWindowState : std::uint8_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 
 
 // The status code and how many status-counter ticks it has lasted.
 struct TState {
-    std::uint8_t Current = 0;
+    EStatus Current = EStatus::Ready;
     std::int32_t ActiveCount = 0;
 };
 

@@ -23,7 +23,7 @@ void TForm_Main::HandleWriteSuccess(std::uint8_t, std::uint32_t, std::int32_t) {
     TChangeScope scope(*this);
     // A confirmation with no write under way (a repeated one) must not start a second evaluation.
     if (WriteVexoDataHelper->WriteStep == WSpNoWrite) return;
-    if (!SendNextPackage() || State.Current != 8) return;
+    if (!SendNextPackage() || State.Current != EStatus::Measuring) return;
     // The second measurement of a pair runs at once: the card is already in place.
     Vexo->evaluate(false, CombineMeasurements == SecondMeasure ? false : IsTimerMeasure);
 }

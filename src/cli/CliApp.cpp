@@ -222,8 +222,8 @@ int TCliRun::List() {
 }
 
 bool TCliRun::Ready() const {
-    return fForm->LinkOpen() && fForm->State.Current == 0 && fForm->DelayedUserAction == actNone &&
-           !fForm->Timer_WaitAfterClock.Enabled();
+    return fForm->LinkOpen() && fForm->State.Current == EStatus::Ready &&
+           fForm->DelayedUserAction == actNone && !fForm->Timer_WaitAfterClock.Enabled();
 }
 
 int TCliRun::ConnectReader() {
@@ -271,8 +271,8 @@ int TCliRun::ConnectReader() {
     }
     // The handshake ends ready, or the window gives up by its own time-outs and says why.
     auto failed = [&] { return !f.LinkOpen() || fDialogs.MessagesShown != messagesBefore; };
-    Pump([&] { return failed() || (f.State.Current == 0 && f.Button_ReadData.Enabled); }, 30000);
-    if (failed() || f.State.Current != 0 || !f.Button_ReadData.Enabled) return exReaderFailed;
+    Pump([&] { return failed() || (f.State.Current == EStatus::Ready && f.Button_ReadData.Enabled); }, 30000);
+    if (failed() || f.State.Current != EStatus::Ready || !f.Button_ReadData.Enabled) return exReaderFailed;
     return exDone;
 }
 
@@ -355,7 +355,8 @@ int TCliRun::Format() {
         return MessageBoxResult(r.Style, eMsgButton::OK, false);
     };
     f.Menu_FormatDBClick();
-    Pump([&] { return succeeded || !f.LinkOpen() || (f.State.Current != 7 && Ready()); }, 30000);
+    Pump([&] { return succeeded || !f.LinkOpen() || (f.State.Current != EStatus::Formatting && Ready()); },
+         30000);
     fDialogs.AnswerMessage = nullptr;
     return succeeded ? exDone : exReaderFailed;
 }
@@ -379,12 +380,12 @@ int TCliRun::ReadDatabase() {
         return MessageBoxResult(r.Style, eMsgButton::OK, false);
     };
     f.Button_ReadDataClick();
-    Pump([&] { return !f.LinkOpen() || (f.State.Current != 2 && Ready()); }, 600000);
+    Pump([&] { return !f.LinkOpen() || (f.State.Current != EStatus::ReadingDatabase && Ready()); }, 600000);
     fDialogs.AnswerMessage = nullptr;
     // A read that ended early leaves its last line: cleared here, so messages start afresh.
     fProgress = false;
     if (!fProgressLine.empty()) fErr << '\r' << std::string(fProgressLine.size(), ' ') << '\r';
-    if (!f.LinkOpen() || errors > 0 || f.State.Current != 0) return exReaderFailed;
+    if (!f.LinkOpen() || errors > 0 || f.State.Current != EStatus::Ready) return exReaderFailed;
 
     std::size_t fresh = 0;
     for (const auto& entry : f.MeasureList)
@@ -477,8 +478,8 @@ int TCliRun::Measure() {
             if (f.MeasureList.size() > before && Ready() && f.CombineMeasurements != SecondMeasure)
                 return true;
             // The clock poll comes and goes every second; only reader work counts as busy.
-            const bool idle =
-                f.DelayedUserAction == actNone && (f.State.Current == 0 || f.State.Current == 15);
+            const bool idle = f.DelayedUserAction == actNone && (f.State.Current == EStatus::Ready ||
+                                                                 f.State.Current == EStatus::DateTimeAwaited);
             if (!idle) idleSince = clock::now();
             return clock::now() - idleSince > std::chrono::seconds(3);
         },

@@ -17,6 +17,7 @@
 #include "FileNotifier.h"
 #include "Main.h"
 #include "ManualClock.h"
+#include "StatePrinters.h"
 #include "TestSystem.h"
 #include "Timers.h"
 

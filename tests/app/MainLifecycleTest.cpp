@@ -62,7 +62,7 @@ TEST(MainStart, FirstStartWithoutAnyFileWritesEveryUserSettingWithItsDefault) {
     EXPECT_EQ(box.Notes.Messages[0].first, "Could not open file " + box.App + DIR_SEP "DRConfigRO.ini");
     EXPECT_EQ(box.Notes.Messages[0].second, "File Error");
     EXPECT_EQ(form->Caption, "Vexo Data Reader - V1.5.063");
-    EXPECT_EQ(form->State.Current, 16);
+    EXPECT_EQ(form->State.Current, EStatus::Disconnected);
     EXPECT_EQ(form->StatusBar.Panels[0].Text, "disconnected");
     EXPECT_TRUE(form->Constructed);
     EXPECT_FALSE(form->initialized);
@@ -351,7 +351,7 @@ TEST_F(LanguageFixture, MenuHoldsEveryLanguageOnceAndTheChosenOneIsTicked) {
     EXPECT_TRUE(form->Button_Open.ShowHint);
     EXPECT_EQ(form->ConfigFile->GetVal("Setup", "Language"), "English");
     // With English chosen, the English head's own texts are the ones shown.
-    form->ShowStatus(16);
+    form->ShowStatus(EStatus::Disconnected);
     EXPECT_EQ(form->StatusBar.Panels[0].Text, "edited");
 
     // A head name with blanks is shown without them and finds no texts.

@@ -17,30 +17,31 @@ struct StatusFixture : ::testing::Test {
 TEST_F(StatusFixture, EachStatusShowsItsTextAndArmsItsTimeOutInComMode) {
     Start();
     struct {
-        std::uint8_t Code;
+        EStatus Code;
         const char* Text;
         std::int32_t TimeOut;
-    } cases[] = {{0, "Ready", 0},
-                 {1, "Sending data", 5000},
-                 {2, "Receiving data", 5000},
-                 {5, "Connecting", 8500},
-                 {7, "Formatting", 8500},
-                 {8, "Evaluating", 8500},
-                 {9, "", 0},
-                 {12, "Connecting", 1000},
-                 {13, "Ready", 1000},
-                 {14, "Connecting", 1000},
-                 {15, "Ready", 1000},
-                 {16, "disconnected", 0},
-                 {17, "Connecting", 1000},
-                 {18, "", 0},
-                 {19, "", 0},
-                 {20, "Vexo busy", 0},
-                 {21, "disconnected", 100},
-                 {22, "disconnected", 100},
-                 {255, "", 0}};
+    } cases[] = {{EStatus::Ready, "Ready", 0},
+                 {EStatus::SendingData, "Sending data", 5000},
+                 {EStatus::ReadingDatabase, "Receiving data", 5000},
+                 {EStatus::ReadingIdentification, "Connecting", 8500},
+                 {EStatus::Formatting, "Formatting", 8500},
+                 {EStatus::Measuring, "Evaluating", 8500},
+                 {EStatus{9}, "", 0},
+                 {EStatus::FirstAcknowledgeAwaited, "Connecting", 1000},
+                 {EStatus::MessageAcknowledgeAwaited, "Ready", 1000},
+                 {EStatus::FirmwareVersionAwaited, "Connecting", 1000},
+                 {EStatus::DateTimeAwaited, "Ready", 1000},
+                 {EStatus::Disconnected, "disconnected", 0},
+                 {EStatus::SerialAwaited, "Connecting", 1000},
+                 {EStatus::ErrorMessageOpen, "", 0},
+                 {EStatus::VersionWindowOpen, "", 0},
+                 {EStatus::ReaderBusy, "Vexo busy", 0},
+                 {EStatus::CloseButtonReleaseAwaited, "disconnected", 100},
+                 {EStatus::DisconnectButtonReleaseAwaited, "disconnected", 100},
+                 {EStatus{255}, "", 0}};
     for (const auto& c : cases) {
-        form->ShowStatus(12); // a running time-out that every code must stop or replace
+        // A running time-out that every code must stop or replace.
+        form->ShowStatus(EStatus::FirstAcknowledgeAwaited);
         form->ShowStatus(c.Code);
         EXPECT_EQ(form->StatusBar.Panels[0].Text, c.Text) << int(c.Code);
         EXPECT_EQ(TimeOut(), c.TimeOut) << int(c.Code);
@@ -56,16 +57,21 @@ TEST_F(StatusFixture, FtdiModeHasShortHandshakeTimeOuts) {
     EXPECT_FALSE(form->ComboBox_Com.Visible);
     EXPECT_FALSE(form->ComboBox_Baud.Visible);
     EXPECT_FALSE(form->Menu_FTDIDirect.Visible);
-    for (auto [code, ms] : {std::pair{12, 50}, {13, 100}, {14, 100}, {17, 100}, {21, 100}, {2, 5000}}) {
-        form->ShowStatus(static_cast<std::uint8_t>(code));
-        EXPECT_EQ(TimeOut(), ms) << code;
+    for (auto [code, ms] : {std::pair{EStatus::FirstAcknowledgeAwaited, 50},
+                            {EStatus::MessageAcknowledgeAwaited, 100},
+                            {EStatus::FirmwareVersionAwaited, 100},
+                            {EStatus::SerialAwaited, 100},
+                            {EStatus::CloseButtonReleaseAwaited, 100},
+                            {EStatus::ReadingDatabase, 5000}}) {
+        form->ShowStatus(code);
+        EXPECT_EQ(TimeOut(), ms) << int(code);
     }
 }
 
 TEST_F(StatusFixture, DateTimeWaitTakesItsSettingAndZeroStartsNoTimer) {
     WriteTextFile(box.App + DIR_SEP "DRConfigRO.ini", {"[VexoCommunication]", "getTimeTimeOut = 0"});
     Start();
-    form->ShowStatus(15);
+    form->ShowStatus(EStatus::DateTimeAwaited);
     EXPECT_EQ(TimeOut(), 0);
     EXPECT_EQ(box.Clock.NextDue(), 150); // only the start completion and the status counter are pending
 }
@@ -73,21 +79,21 @@ TEST_F(StatusFixture, DateTimeWaitTakesItsSettingAndZeroStartsNoTimer) {
 TEST_F(StatusFixture, TimeOutRunsOnTheClockAndASecondShowStatusRestartsIt) {
     Start();
     box.Clock.Advance(150);
-    form->ShowStatus(2);
+    form->ShowStatus(EStatus::ReadingDatabase);
     box.Clock.Advance(4000);
-    form->ShowStatus(2);
+    form->ShowStatus(EStatus::ReadingDatabase);
     box.Clock.Advance(4999);
-    EXPECT_EQ(form->State.Current, 2);
+    EXPECT_EQ(form->State.Current, EStatus::ReadingDatabase);
     box.Clock.Advance(1);
-    // Fired: the reader is asked whether it is still there, under the time-out of status 13.
-    EXPECT_EQ(form->State.Current, 13);
+    // Fired: the reader is asked whether it is still there, under MessageAcknowledgeAwaited's time-out.
+    EXPECT_EQ(form->State.Current, EStatus::MessageAcknowledgeAwaited);
 }
 
 TEST_F(StatusFixture, ActiveCountCountsSecondsOfTheCurrentStatus) {
     Start();
     box.Clock.Advance(3000);
     EXPECT_EQ(form->State.ActiveCount, 3);
-    form->ShowStatus(0);
+    form->ShowStatus(EStatus::Ready);
     EXPECT_EQ(form->State.ActiveCount, 0);
     box.Clock.Advance(1000);
     EXPECT_EQ(form->State.ActiveCount, 1);
@@ -96,23 +102,23 @@ TEST_F(StatusFixture, ActiveCountCountsSecondsOfTheCurrentStatus) {
 TEST_F(StatusFixture, ProgressBarEvaluationWindowAndCombineBox) {
     WriteTextFile(box.App + DIR_SEP "DRConfig.ini", {"[Setup]", "CombineMeasurements = true"});
     Start();
-    form->ShowStatus(2);
+    form->ShowStatus(EStatus::ReadingDatabase);
     form->ProgressBar.Visible = true;
-    form->ShowStatus(2);
+    form->ShowStatus(EStatus::ReadingDatabase);
     EXPECT_TRUE(form->ProgressBar.Visible);
-    form->ShowStatus(0);
+    form->ShowStatus(EStatus::Ready);
     EXPECT_FALSE(form->ProgressBar.Visible);
 
     form->ShowEvaluationInfo("Evaluation starts in 3 s");
     EXPECT_TRUE(box.Dialogs.Of("EvaluationInfo").empty()); // only while evaluating
-    form->ShowStatus(8);
+    form->ShowStatus(EStatus::Measuring);
     EXPECT_FALSE(form->CB_CombineMeasurements.Enabled);
     form->ShowEvaluationInfo("Place over white card");
     ASSERT_EQ(box.Dialogs.Of("EvaluationInfo").size(), 1u);
     EXPECT_EQ(box.Dialogs.Of("EvaluationInfo")[0].Text, "Place over white card");
-    form->ShowStatus(8);
+    form->ShowStatus(EStatus::Measuring);
     EXPECT_TRUE(box.Dialogs.Of("HideEvaluationInfo").empty());
-    form->ShowStatus(0);
+    form->ShowStatus(EStatus::Ready);
     EXPECT_EQ(box.Dialogs.Of("HideEvaluationInfo").size(), 1u);
     EXPECT_TRUE(form->CB_CombineMeasurements.Enabled);
 }
@@ -229,22 +235,22 @@ TEST_F(StatusFixture, ModalDialogsRestTheStatusCounterAndTheClockPoll) {
         EXPECT_FALSE(clock);
     }
     // The seconds a dialog stays open do not count.
-    form->ShowStatus(0);
+    form->ShowStatus(EStatus::Ready);
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { box.Clock.Advance(5000); };
     box.Dialogs.Expect("MessageBox", mrOk);
     form->ShowMessageBox("m", "", 0);
     EXPECT_EQ(form->State.ActiveCount, 0);
 }
 
-TEST_F(StatusFixture, ErrorMessageShowsStatus18ThenTheStatusAfter) {
+TEST_F(StatusFixture, ErrorMessageShowsErrorMessageOpenThenTheStatusAfter) {
     Start();
-    std::vector<std::uint8_t> statusWhileOpen;
+    std::vector<EStatus> statusWhileOpen;
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { statusWhileOpen.push_back(form->State.Current); };
     box.Dialogs.Expect("MessageBox", mrOk);
-    form->ShowErrorMessage("Port not opened", "", 0);
-    EXPECT_EQ(statusWhileOpen, std::vector<std::uint8_t>{18});
+    form->ShowErrorMessage("Port not opened", "", EStatus::Ready);
+    EXPECT_EQ(statusWhileOpen, std::vector<EStatus>{EStatus::ErrorMessageOpen});
     EXPECT_EQ(box.Dialogs.Calls.back().Style, 0);
-    EXPECT_EQ(form->State.Current, 0);
+    EXPECT_EQ(form->State.Current, EStatus::Ready);
     EXPECT_EQ(form->StatusBar.Panels[0].Text, "Ready");
     EXPECT_TRUE(form->Timer_StateCnt.Enabled());
 }
@@ -270,12 +276,12 @@ TEST_F(StatusFixture, VersionWindowShowsTheProgramAndReturnsToTheStatusBefore) {
     WriteTextFile(box.App + DIR_SEP "DRConfigRO.ini", {"[Application]", "name = \"\"", "[Customer]",
                                                        "name = \"Clinic\"", "logo = \"nowhere.png\""});
     Start();
-    form->ShowStatus(0);
-    std::uint8_t during = 0;
+    form->ShowStatus(EStatus::Ready);
+    EStatus during = EStatus::Ready;
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { during = form->State.Current; };
     form->SubMenu_VersionClick();
-    EXPECT_EQ(during, 19);
-    EXPECT_EQ(form->State.Current, 0);
+    EXPECT_EQ(during, EStatus::VersionWindowOpen);
+    EXPECT_EQ(form->State.Current, EStatus::Ready);
     ASSERT_EQ(box.Dialogs.Of("Version").size(), 1u);
     const TVersionInfo info = box.Dialogs.Of("Version")[0].Version;
     EXPECT_EQ(info.ProgName, "Vexo Data Reader");
@@ -301,14 +307,14 @@ TEST_F(StatusFixture, EveryHandlerRaisesOneChangeNotification) {
     Start();
     box.Clock.Advance(150); // the start completion
     int before = box.Changes;
-    form->ShowStatus(0);
+    form->ShowStatus(EStatus::Ready);
     EXPECT_EQ(box.Changes, before + 1);
     before = box.Changes;
     form->Menu_ShutDownOnCloseClick(); // calls nothing that notifies by itself
     EXPECT_EQ(box.Changes, before + 1);
     before = box.Changes;
     box.Dialogs.Expect("MessageBox", mrOk);
-    form->ShowErrorMessage("x", "", 0); // nested status changes and a dialog
+    form->ShowErrorMessage("x", "", EStatus::Ready); // nested status changes and a dialog
     EXPECT_EQ(box.Changes, before + 1);
     before = box.Changes;
     box.Clock.Advance(1000); // one status counter tick (restarted by the dialog)

@@ -2,6 +2,8 @@
 // save, the in-use retries, and the saves after new data.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Collation.h"
 #include "FormSandbox.h"
 #include "MeasureEntries.h"
@@ -92,17 +94,17 @@ TEST_F(MeasureFiles, LoadFailures) {
     }
 
     // A rejected line stops the load; the entries before it stay, a repeated Test ID once.
-    int statusWhileOpen = -1;
+    std::optional<EStatus> statusWhileOpen;
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { statusWhileOpen = f.State.Current; };
     box.Dialogs.Expect("MessageBox", mrOk);
     f.LoadMeasureFile(path("short.tsv"));
-    EXPECT_EQ(statusWhileOpen, 18);
+    EXPECT_EQ(statusWhileOpen, EStatus::ErrorMessageOpen);
     EXPECT_EQ(Ids(), "12");
     EXPECT_EQ(f.ListView_Measurements.ItemCount, 2);
     EXPECT_TRUE(f.Menu_SaveFile.Enabled);
     EXPECT_TRUE(f.Button_Save.Enabled);
     // Loaded without a reader, the window still says it has none.
-    EXPECT_EQ(f.State.Current, 16);
+    EXPECT_EQ(f.State.Current, EStatus::Disconnected);
     EXPECT_EQ(f.OpenDialog_Results.InitialDir, box.Dir.Path.string());
     EXPECT_EQ(f.SaveDialog_Results.FileName, "short.tsv");
     EXPECT_EQ(f.ConfigFile->GetVal("Setup", "LastUsedFile", ""), "short.tsv");

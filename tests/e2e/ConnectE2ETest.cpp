@@ -55,7 +55,7 @@ TEST(EndToEnd, ComModeOverAPseudoTerminal) {
     ASSERT_TRUE(form.ShutDownOnClose);
     form.Button_OpenClick();
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     pollfd ended{::fileno(sim), POLLIN, 0};
     const bool switchedOff = ::poll(&ended, 1, 10000) > 0;
     EXPECT_TRUE(switchedOff) << "the reader did not get the shutdown text";

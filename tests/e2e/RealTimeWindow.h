@@ -105,7 +105,7 @@ struct TRealTimeWindow {
         return link.RxCount() == 0 && (PortHungUp || (link.txCount() == 0 && link.busState() == bsIDLE));
     }
     bool AwaitingAnswer() { return ReaderThere && Form && Form->Timer_TimeOut.Enabled(); }
-    bool Ready() { return Form->LinkOpen() && Form->State.Current == 0; }
+    bool Ready() { return Form->LinkOpen() && Form->State.Current == EStatus::Ready; }
     // The first clock answer has coloured the frames.
     bool ClockShown() { return Form->Panel_Date.Color != clBtnFace; }
 };

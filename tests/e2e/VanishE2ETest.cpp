@@ -334,8 +334,9 @@ protected:
         const long before = Reader->Commands(cmdReadData);
         const std::size_t entries = form.MeasureList.size();
         form.Button_ReadDataClick();
-        EXPECT_TRUE(
-            W.RunUntil([&] { return form.State.Current == 0 && form.MeasureList.size() > entries; }, Bound));
+        EXPECT_TRUE(W.RunUntil(
+            [&] { return form.State.Current == EStatus::Ready && form.MeasureList.size() > entries; },
+            Bound));
         return Reader->Commands(cmdReadData) - before;
     }
     void StartMeasurement() {
@@ -428,7 +429,7 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
         bool sent = false;
         ASSERT_TRUE(W.RunUntil(
             [&] {
-                if (!sent && form.State.Current == 0 && form.VexoAcknowledged) {
+                if (!sent && form.State.Current == EStatus::Ready && form.VexoAcknowledged) {
                     form.DTP_SetDateTimeChange();
                     sent = true;
                 }
@@ -460,10 +461,11 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
     case eTold::ConnectFailed: text = form.Text(LE::ConnectionFailed); break;
     }
     if (told != eTold::Nothing) W.Box.Dialogs.Expect("MessageBox", mrOk);
-    ASSERT_TRUE(W.RunUntil([&] { return form.State.Current == 16 && W.Box.Dialogs.ScriptDone(); }, Bound))
+    ASSERT_TRUE(W.RunUntil(
+        [&] { return form.State.Current == EStatus::Disconnected && W.Box.Dialogs.ScriptDone(); }, Bound))
         << "status " << int(form.State.Current);
     W.RunFor(50ms);
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     EXPECT_FALSE(form.LinkOpen());
     EXPECT_EQ(form.Button_Open.Caption, form.Text(LE::Connect));
     const auto boxes = W.Box.Dialogs.Of("MessageBox");

@@ -45,7 +45,8 @@ TEST(DemoReader, TheWindowConnectsReadsTheDatabaseAndShowsTheEntries) {
     EXPECT_FALSE(w.ComboBox_Com->isVisible());
     // Auto-connect: the start's device list finds the demo reader and opens it.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.LinkOpen() && f.State.Current == 0 && w.Button_ReadData->isEnabled(); }, 20000))
+        [&] { return f.LinkOpen() && f.State.Current == EStatus::Ready && w.Button_ReadData->isEnabled(); },
+        20000))
         << "status " << int(f.State.Current);
     EXPECT_EQ(w.Button_Open->text().toStdString(), f.Button_Open.Caption);
     EXPECT_FALSE(w.Label_FWDisplay->text().isEmpty());
@@ -57,8 +58,8 @@ TEST(DemoReader, TheWindowConnectsReadsTheDatabaseAndShowsTheEntries) {
     EXPECT_TRUE(w.DTP_SetDate->isEnabled());
 
     QTest::mouseClick(w.Button_ReadData, Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.ListView_Measurements.ItemCount > 0 && f.State.Current == 0; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.ListView_Measurements.ItemCount > 0 && f.State.Current == EStatus::Ready; }, 30000))
         << "status " << int(f.State.Current);
     QTreeView* view = w.ListView_Measurements;
     EXPECT_EQ(view->model()->rowCount(), f.ListView_Measurements.ItemCount);

@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "ManualClock.h"
 #include "QtDialogs.h"
+#include "StatePrinters.h"
 
 struct TGuiFormSandbox {
     QTemporaryDir Dir;

@@ -187,7 +187,10 @@ void MainWindowStates() {
     TMainWindow& w = box.Start();
     TForm_Main& f = *box.Form;
     if (!QTest::qWaitFor(
-            [&] { return f.LinkOpen() && f.State.Current == 0 && w.Button_ReadData->isEnabled(); }, 20000)) {
+            [&] {
+                return f.LinkOpen() && f.State.Current == EStatus::Ready && w.Button_ReadData->isEnabled();
+            },
+            20000)) {
         std::fprintf(stderr, "the demo reader did not connect (status %d)\n", int(f.State.Current));
         ++failures;
         return;
@@ -196,8 +199,9 @@ void MainWindowStates() {
     if (!QTest::qWaitFor([&] { return f.Panel_Date.Color != clBtnFace; }, 5000)) ++failures;
     SaveWindow(w, "mainwindow-connected");
     w.Button_ReadData->click();
-    if (!QTest::qWaitFor([&] { return f.ListView_Measurements.ItemCount > 0 && f.State.Current == 0; },
-                         30000)) {
+    if (!QTest::qWaitFor(
+            [&] { return f.ListView_Measurements.ItemCount > 0 && f.State.Current == EStatus::Ready; },
+            30000)) {
         std::fprintf(stderr, "the demo database was not read (status %d)\n", int(f.State.Current));
         ++failures;
         return;

@@ -45,7 +45,8 @@ TEST(KernelReader, TheWindowListsTheReaderAndConnectsByItself) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.ComboBox_FTDIDevice->count() == 1; }, 5000));
     EXPECT_EQ(w.ComboBox_FTDIDevice->itemText(0).toStdString(), "1. Vexo Reader (VX000001)");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.LinkOpen() && f.State.Current == 0 && w.Button_ReadData->isEnabled(); }, 20000))
+        [&] { return f.LinkOpen() && f.State.Current == EStatus::Ready && w.Button_ReadData->isEnabled(); },
+        20000))
         << "status " << int(f.State.Current);
     EXPECT_FALSE(f.manualConnect);
     EXPECT_EQ(f.CurrOpenedDevice, "Vexo Reader (VX000001)");
@@ -63,7 +64,7 @@ TEST(KernelReader, TheWindowListsTheReaderAndConnectsByItself) {
     EXPECT_EQ(w.ComboBox_Com->itemText(0).toStdString(), "ttyUSB0");
     EXPECT_EQ(w.ComboBox_Com->itemText(1).toStdString(), "rfcomm0");
     QTest::mouseClick(w.Button_Open, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.LinkOpen() && f.State.Current == 0; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.LinkOpen() && f.State.Current == EStatus::Ready; }, 20000))
         << "status " << int(f.State.Current);
     EXPECT_EQ(f.CurrOpenedDevice, "ttyUSB0");
     unsetenv("VEXO_SYSFS_ROOT");

@@ -182,9 +182,9 @@ TEST_F(MainWindowTest, InputReachesTheFormsStateAndHandlers) {
     EXPECT_TRUE(w.Action(f.Menu_ImgPosLeft)->isChecked());
     EXPECT_FALSE(w.Action(f.Menu_ImgPosRight)->isChecked());
 
-    // The version window: status 19 while it is open, the status before afterwards.
-    const std::uint8_t before = f.State.Current;
-    std::uint8_t during = 0;
+    // The version window: VersionWindowOpen while it is open, the status before afterwards.
+    const EStatus before = f.State.Current;
+    EStatus during = EStatus::Ready;
     WhenModal([&](QWidget* modal) {
         during = f.State.Current;
         auto* info = dynamic_cast<TForm_Info*>(modal);
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, InputReachesTheFormsStateAndHandlers) {
         QTest::mouseClick(info->Button_close, Qt::LeftButton);
     });
     w.Action(f.SubMenu_Version)->trigger();
-    EXPECT_EQ(during, 19);
+    EXPECT_EQ(during, EStatus::VersionWindowOpen);
     EXPECT_EQ(f.State.Current, before);
 
     // What the user picks goes into the form's controls.
@@ -550,7 +550,7 @@ TEST_F(MainWindowTest, TheTitleBarButtonsFollowTheForm) {
 TEST_F(MainWindowTest, TheReadersPromptStaysUntilTheMeasurementEnds) {
     box.Start();
     TForm_Main& f = *box.Form;
-    f.ShowStatus(8);
+    f.ShowStatus(EStatus::Measuring);
     f.HandlePlaceWhiteCard();
     TForm_EvaluationInfo* prompt = box.Dialogs.EvaluationInfo();
     ASSERT_NE(prompt, nullptr);
@@ -559,7 +559,7 @@ TEST_F(MainWindowTest, TheReadersPromptStaysUntilTheMeasurementEnds) {
     EXPECT_TRUE(prompt->isVisible()) << "Escape leaves it";
     EXPECT_FALSE(prompt->close());
     EXPECT_TRUE(prompt->isVisible()) << "a close request leaves it";
-    f.ShowStatus(0);
+    f.ShowStatus(EStatus::Ready);
     EXPECT_FALSE(prompt->isVisible());
 }
 
@@ -595,7 +595,7 @@ TEST_F(MainWindowTest, AfterADisconnectionThePickersShowThePCsClock) {
     TMainWindow& w = box.Start();
     TForm_Main& f = *box.Form;
     f.EnableVexoClock();
-    f.ShowStatus(15);
+    f.ShowStatus(EStatus::DateTimeAwaited);
     f.HandleDateTime(EncodeDateTime(2031, 7, 8, 9, 10, 11), true);
     EXPECT_EQ(w.DTP_SetDate->date(), QDate(2031, 7, 8));
     EXPECT_EQ(w.DTP_SetTime->time(), QTime(9, 10, 11));

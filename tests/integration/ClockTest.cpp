@@ -54,7 +54,7 @@ struct TClockRig {
     bool NextAnswer() {
         const std::uint32_t polls = Rig.Commands(cmdGetDateTime);
         return Rig.RunUntil([&] { return Rig.Commands(cmdGetDateTime) > polls; }, 1100) &&
-               Rig.RunUntil([&] { return Form->State.Current == 0; }, 100);
+               Rig.RunUntil([&] { return Form->State.Current == EStatus::Ready; }, 100);
     }
 };
 
@@ -69,12 +69,12 @@ TEST(Clock, PollShowsTheReadersClockInColouredFrames) {
     TForm_Main& form = *c.Form;
     EXPECT_TRUE(form.Label_VexoTime.Enabled);
     EXPECT_TRUE(form.DTP_SetTime.Enabled);
-    // The poll: status 15 shown as "Ready", commands held back for 300 ms.
-    ASSERT_TRUE(c.Rig.RunUntil([&] { return form.State.Current == 15; }, 1100));
+    // The poll: DateTimeAwaited shown as "Ready", commands held back for 300 ms.
+    ASSERT_TRUE(c.Rig.RunUntil([&] { return form.State.Current == EStatus::DateTimeAwaited; }, 1100));
     EXPECT_EQ(form.StatusBar.Panels[0].Text, "Ready");
     EXPECT_TRUE(form.Timer_WaitAfterClock.Enabled());
     EXPECT_EQ(form.Timer_TimeOut.Interval(), 1000);
-    ASSERT_TRUE(c.Rig.RunUntil([&] { return form.State.Current == 0; }, 50));
+    ASSERT_TRUE(c.Rig.RunUntil([&] { return form.State.Current == EStatus::Ready; }, 50));
     EXPECT_EQ(form.Panel_Date.Color, clClockGreen);
     EXPECT_EQ(form.Panel_Time.Color, clClockOlive);
     const TDateTimeFields shown = DecodeDateTime(form.DTP_SetTime.Value);
@@ -110,10 +110,10 @@ TEST(Clock, ALateAnswerLeavesTheStatusOfTheCommandThatStartedMeanwhile) {
     s.Behaviours.push_back(late);
     TClockRig c(At(10, 0, 0), At(9, 0, 0), s);
     TForm_Main& form = *c.Form;
-    ASSERT_TRUE(c.Rig.RunUntil([&] { return form.State.Current == 15; }, 1100));
-    form.ShowStatus(8); // a measurement held back by the poll has started
+    ASSERT_TRUE(c.Rig.RunUntil([&] { return form.State.Current == EStatus::DateTimeAwaited; }, 1100));
+    form.ShowStatus(EStatus::Measuring); // a measurement held back by the poll has started
     c.Rig.Run(250);
-    EXPECT_EQ(form.State.Current, 8);
+    EXPECT_EQ(form.State.Current, EStatus::Measuring);
     EXPECT_EQ(form.Panel_Time.Color, clClockRed);
     EXPECT_EQ(DecodeDateTime(form.DTP_SetTime.Value).Hour, 9);
 }
@@ -147,14 +147,14 @@ TEST(Clock, EditingInAPickerIsNotOverwrittenAndEnterSendsIt) {
     form.ActiveControl = &form.DTP_SetDate;
     form.DTP_SetDate.Value = EncodeDateTime(2027, 1, 2, 23, 59, 0);
     form.DTP_SetTime.Value = EncodeDateTime(2026, 5, 20, 8, 9, 10);
-    form.ShowStatus(8);
+    form.ShowStatus(EStatus::Measuring);
     key = TForm_Main::VK_RETURN;
     form.DTP_SetDateKeyDown(key);
     c.Rig.Run(10);
     EXPECT_EQ(c.Rig.Commands(cmdSetDateTime), 0u);
 
     // In "Ready": the picker's date with the other picker's time of day.
-    form.ShowStatus(0);
+    form.ShowStatus(EStatus::Ready);
     form.ActiveControl = &form.DTP_SetDate;
     key = TForm_Main::VK_RETURN;
     form.DTP_SetDateKeyDown(key);

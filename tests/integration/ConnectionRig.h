@@ -164,7 +164,7 @@ struct TConnectionRig {
     // Connect pressed, then the handshake and the identification read until "Ready".
     bool ConnectByHand(std::int64_t limitMs = 500) {
         Form().Button_OpenClick();
-        return RunUntil([&] { return Form().LinkOpen() && Form().State.Current == 0; }, limitMs);
+        return RunUntil([&] { return Form().LinkOpen() && Form().State.Current == EStatus::Ready; }, limitMs);
     }
     std::uint32_t Commands(std::uint8_t code) { return Sim().CommandCount(code); }
     std::vector<TDialogCall> Messages() const { return H.Box.Dialogs.Of("MessageBox"); }

@@ -64,11 +64,11 @@ TEST_P(Identify, ConnectShowsTheReaderAndReadsItsIdentification) {
     // Disconnect without a button to give back: closed at once, every control back.
     form.Button_OpenClick();
     if (c.DisableButton && c.Version > 4) {
-        EXPECT_EQ(form.State.Current, 22);
+        EXPECT_EQ(form.State.Current, EStatus::DisconnectButtonReleaseAwaited);
         ASSERT_TRUE(rig.RunUntil([&] { return !form.LinkOpen(); }, 50));
         EXPECT_FALSE(rig.Sim().ButtonDisabled());
     }
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     EXPECT_FALSE(form.LinkOpen());
     EXPECT_EQ(form.Button_Open.Caption, "Connect");
     EXPECT_EQ(form.Caption, "Vexo Data Reader - V1.5.063");
@@ -106,9 +106,9 @@ TEST(DeviceList, AutoConnectHappensOnTheSecondRefresh) {
     // The timer's refresh finds it again and connects.
     rig.Run(1);
     EXPECT_TRUE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 12);
+    EXPECT_EQ(form.State.Current, EStatus::FirstAcknowledgeAwaited);
     EXPECT_FALSE(form.manualConnect);
-    EXPECT_TRUE(rig.RunUntil([&] { return form.State.Current == 0; }, 200));
+    EXPECT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::Ready; }, 200));
     // While a port is open the refresh leaves the list alone.
     rig.Run(4000);
     EXPECT_EQ(form.ComboBox_FTDIDevice.Count(), 1);
@@ -208,7 +208,7 @@ TEST(Connect, ComPortNumberIsHeldInEightBitsAndTheBaudMustBeANumber) {
     form.ComboBox_Baud.Text = "abc";
     form.Button_OpenClick();
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
 
     form.ComboBox_Baud.Text = "57600";
     ASSERT_TRUE(rig.ConnectByHand());
@@ -232,7 +232,7 @@ TEST(Connect, APortThatCannotBeOpenedChangesNothing) {
     TForm_Main& form = rig.Start();
     form.Button_OpenClick();
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     EXPECT_EQ(form.Button_Open.Caption, "Connect");
     rig.Run(2000);
     EXPECT_TRUE(rig.Messages().empty());
@@ -262,7 +262,7 @@ TEST(Connect, APortTheUserMayNotOpenSaysWhatToDo) {
     rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
     form.Button_OpenClick();
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     ASSERT_EQ(rig.Messages().size(), 1u);
     EXPECT_EQ(rig.Messages()[0].Caption, "Connection failed");
     EXPECT_NE(rig.Messages()[0].Text.find("\"dialout\""), std::string::npos);
@@ -301,7 +301,7 @@ TEST(Identification, FirmwareAndSerialTexts) {
     EXPECT_EQ(form->EEPROMMap->NonVolatileData.LunderixSerialNumber, 0x12345678u);
     EXPECT_EQ(form->EEPROMMap->NonVolatileData.ProductionWeek, 7);
     // Outside the handshake the replies continue nothing.
-    EXPECT_EQ(form->State.Current, 16);
+    EXPECT_EQ(form->State.Current, EStatus::Disconnected);
 }
 
 TEST(Disconnect, ShutdownTextGoesFirstThenTheButtonIsReleasedOnTheAcknowledge) {
@@ -315,7 +315,7 @@ TEST(Disconnect, ShutdownTextGoesFirstThenTheButtonIsReleasedOnTheAcknowledge) {
     // Without the shutdown: set-button-control with 0x00, closed on the acknowledge.
     rig.Ftdi.Written.clear();
     form.Button_OpenClick();
-    EXPECT_EQ(form.State.Current, 22);
+    EXPECT_EQ(form.State.Current, EStatus::DisconnectButtonReleaseAwaited);
     EXPECT_TRUE(form.LinkOpen());
     rig.Run(10);
     ASSERT_GE(rig.Ftdi.Written.size(), 3u);
@@ -334,10 +334,10 @@ TEST(Disconnect, ShutdownTextGoesFirstThenTheButtonIsReleasedOnTheAcknowledge) {
     form.Button_OpenClick();
     rig.Run(99);
     EXPECT_TRUE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 22);
+    EXPECT_EQ(form.State.Current, EStatus::DisconnectButtonReleaseAwaited);
     rig.Run(1);
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     const std::string text(rig.Ftdi.Written.begin(), rig.Ftdi.Written.begin() + 9);
     EXPECT_EQ(text, "shutdown\r");
     EXPECT_EQ(rig.Ftdi.Written.at(9), cFrameStart);

@@ -62,9 +62,12 @@ protected:
     bool ReadDatabase(std::int64_t limitMs = 20000) {
         TForm_Main& form = Rig->Form();
         form.Button_ReadDataClick();
-        EXPECT_EQ(form.State.Current, 2);
+        EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
         return Rig->RunUntil(
-            [&] { return form.State.Current == 0 && form.ReadVexoDataHelper->ReadStep == SpResultData; },
+            [&] {
+                return form.State.Current == EStatus::Ready &&
+                       form.ReadVexoDataHelper->ReadStep == SpResultData;
+            },
             limitMs);
     }
     TScriptedDialogs& Dialogs() { return Rig->H.Box.Dialogs; }
@@ -195,16 +198,16 @@ TEST_F(DatabaseRead, ATimeOutInsideTheResultAreaAddsNothing) {
     late.LateMs = 3000;
     Rig->Sim().AddBehaviour(late);
     form.Button_ReadDataClick();
-    EXPECT_EQ(form.State.Current, 2);
+    EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
     // Each block restarts the 5000 ms time-out: the read runs far longer than that in all.
     ASSERT_TRUE(Rig->RunUntil([&] { return Reads.size() == 8; }, 40000));
     const std::int32_t position = form.ProgressBar.Position;
     ASSERT_TRUE(Rig->RunUntil([&] { return Reads.size() == 9; }, 4000));
-    EXPECT_EQ(form.State.Current, 2);
+    EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
     EXPECT_TRUE(form.ProgressBar.Visible);
     EXPECT_EQ(form.ProgressBar.Position, position + 768);
     Rig->Run(4900);
-    EXPECT_EQ(form.State.Current, 2);
+    EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
     Dialogs().Expect("MessageBox", mrOk);
     ASSERT_TRUE(Rig->RunUntil([&] { return !Dialogs().Of("MessageBox").empty(); }, 2000));
     EXPECT_NE(Dialogs().Calls.back().Text.find(LE::WaitingTimeOut.Def), std::string::npos);
@@ -245,13 +248,14 @@ TEST_F(DatabaseRead, SavesAfterNewDataAlsoWhenEveryEntryWasThere) {
 TEST_F(DatabaseRead, BusyCheckAndFormat) {
     TForm_Main& form = Connect(DefaultScenario());
     form.Button_ReadDataClick();
-    ASSERT_EQ(form.State.Current, 2);
+    ASSERT_EQ(form.State.Current, EStatus::ReadingDatabase);
     // Busy: the message and nothing else.
     Dialogs().Expect("MessageBox", mrOk);
     form.Menu_FormatDBClick();
     EXPECT_EQ(Dialogs().Calls.back().Text, "The vexo is busy. Please wait until it is in Ready-state.");
-    EXPECT_EQ(form.State.Current, 2);
-    ASSERT_TRUE(Rig->RunUntil([&] { return form.State.Current == 0 && !form.MeasureList.empty(); }, 20000));
+    EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
+    ASSERT_TRUE(Rig->RunUntil(
+        [&] { return form.State.Current == EStatus::Ready && !form.MeasureList.empty(); }, 20000));
 
     Dialogs().Expect("MessageBox", mrNo);
     form.Menu_FormatDBClick();
@@ -261,9 +265,9 @@ TEST_F(DatabaseRead, BusyCheckAndFormat) {
 
     Dialogs().Expect("MessageBox", mrYes);
     form.Menu_FormatDBClick();
-    EXPECT_EQ(form.State.Current, 7);
+    EXPECT_EQ(form.State.Current, EStatus::Formatting);
     Dialogs().Expect("MessageBox", mrOk);
-    ASSERT_TRUE(Rig->RunUntil([&] { return form.State.Current == 0; }, 9000));
+    ASSERT_TRUE(Rig->RunUntil([&] { return form.State.Current == EStatus::Ready; }, 9000));
     EXPECT_EQ(Dialogs().Calls.back().Text, "Database has been successfully formatted.");
     EXPECT_EQ(Rig->Sim().StoredResultCount(), 0u);
     // The list on the PC stays.
@@ -276,13 +280,14 @@ TEST_F(DatabaseRead, ClicksDuringTheClockPollWaitAndTheLastOneWins) {
     form.Menu_FormatDBClick();
     form.Button_ReadDataClick();
     EXPECT_EQ(form.DelayedUserAction, actReadData);
-    EXPECT_NE(form.State.Current, 2);
+    EXPECT_NE(form.State.Current, EStatus::ReadingDatabase);
     EXPECT_TRUE(Dialogs().Calls.empty());
     // When the poll's window ends, only the read runs: no format question.
     ASSERT_TRUE(Rig->RunUntil([&] { return !form.Timer_WaitAfterClock.Enabled(); }, 400));
     EXPECT_EQ(form.DelayedUserAction, actNone);
-    EXPECT_EQ(form.State.Current, 2);
-    ASSERT_TRUE(Rig->RunUntil([&] { return form.State.Current == 0 && !form.MeasureList.empty(); }, 20000));
+    EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
+    ASSERT_TRUE(Rig->RunUntil(
+        [&] { return form.State.Current == EStatus::Ready && !form.MeasureList.empty(); }, 20000));
 }
 
 } // namespace

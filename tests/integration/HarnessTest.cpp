@@ -8,7 +8,7 @@ namespace {
 TEST(Harness, StartCompletesOnTheManualClock) {
     THarness h;
     TForm_Main& form = h.Start();
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     h.Run(150);
     EXPECT_TRUE(form.initialized);
     EXPECT_FALSE(form.LinkOpen());
@@ -43,10 +43,10 @@ TEST(Harness, CloseLetsTheReaderTakeBackItsButtonAndShutsItDown) {
     ASSERT_TRUE(h.RunUntil([&] { return h.Sim().ButtonDisabled(); }, 50));
     form.MeasureList.push_back(std::make_unique<TMeasureSet>());
 
-    // The first request asks about saving, then waits for the reader in status 21.
+    // The first request asks about saving, then waits for the reader to take back its button.
     h.Box.Dialogs.Expect("MessageBox", mrNo);
     EXPECT_FALSE(form.RequestClose());
-    EXPECT_EQ(form.State.Current, 21);
+    EXPECT_EQ(form.State.Current, EStatus::CloseButtonReleaseAwaited);
     EXPECT_TRUE(form.ClosingForm);
     EXPECT_TRUE(form.Timer_TimeOut.Enabled());
     EXPECT_EQ(form.Timer_TimeOut.Interval(), 100);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "ConnectionRig.h"
 #include "ReaderSimulator.h"
@@ -70,7 +71,7 @@ protected:
     // Until the run is over: ready again with no write, read or image under way.
     bool RunToReady(std::int64_t limitMs = 60000) {
         Rig->Run(20);
-        return Rig->RunUntil([&] { return Form().State.Current == 0; }, limitMs);
+        return Rig->RunUntil([&] { return Form().State.Current == EStatus::Ready; }, limitMs);
     }
     std::size_t Count(const std::string& prefix) const {
         return static_cast<std::size_t>(std::count_if(
@@ -94,7 +95,7 @@ TEST_F(Measurement, InstantFromAFile) {
     const std::string file = ConfigFile("tni.bin", tni);
     Dialogs().Expect("OpenFile", mrOk, 0, file);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
-    EXPECT_EQ(form.State.Current, 8);
+    EXPECT_EQ(form.State.Current, EStatus::Measuring);
     ASSERT_TRUE(RunToReady());
 
     // The file's folder is remembered for the next dialog and in the settings.
@@ -171,23 +172,23 @@ TEST_F(Measurement, StoredListWithoutUsableFormsAndCancelled) {
     tByteBuffer block = a;
     block.insert(block.end(), bad.begin(), bad.end());
     block.insert(block.end(), b.begin(), b.end());
-    form.ShowStatus(8);
+    form.ShowStatus(EStatus::Measuring);
     Dialogs().Expect("ConfigList", mrCancel, -1);
     form.ChooseStoredConfig(block);
-    EXPECT_EQ(form.State.Current, 0);
+    EXPECT_EQ(form.State.Current, EStatus::Ready);
 
     tByteBuffer stuck = a;
     stuck.insert(stuck.end(), {0x05, 0x02, 0x00, 0x00});
     stuck.insert(stuck.end(), b.begin(), b.end());
     for (const tByteBuffer& none : {tByteBuffer{0x01, 0x00}, tByteBuffer{0x00}, tByteBuffer{0xFF, 0xFF}}) {
-        form.ShowStatus(8);
+        form.ShowStatus(EStatus::Measuring);
         form.ChooseStoredConfig(none);
-        EXPECT_EQ(form.State.Current, 8); // nothing offered: the time-out ends it
+        EXPECT_EQ(form.State.Current, EStatus::Measuring); // nothing offered: the time-out ends it
     }
-    form.ShowStatus(8);
+    form.ShowStatus(EStatus::Measuring);
     Dialogs().Expect("ConfigList", mrCancel, -1);
     form.ChooseStoredConfig(stuck);
-    form.ShowStatus(0);
+    form.ShowStatus(EStatus::Ready);
 }
 
 TEST_F(Measurement, StoredListOffersOnlyFormsThatParse) {
@@ -221,7 +222,7 @@ TEST_F(Measurement, WrongChecksumAsksAgainAndCancelStartsNothing) {
     Dialogs().Expect("MessageBox", mrOk);
     Dialogs().Expect("OpenFile", mrCancel);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
-    EXPECT_EQ(form.State.Current, 0);
+    EXPECT_EQ(form.State.Current, EStatus::Ready);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::ConfigChecksumWrong)});
     // The second dialog opens in the folder of the first file.
     const auto files = Dialogs().Of("OpenFile");
@@ -253,7 +254,7 @@ TEST_F(Measurement, CancelInEachQuestion) {
     TForm_Main& rfid = Connect(WithRFIDCard(), {"TestSource = \"Vexo\""});
     Dialogs().Expect("MessageBox", mrCancel);
     rfid.Button_MeasureClick(&rfid.Button_InstantMeasure);
-    EXPECT_EQ(rfid.State.Current, 0);
+    EXPECT_EQ(rfid.State.Current, EStatus::Ready);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::PlaceDeviceAndTag)});
     Rig->Run(500);
     EXPECT_TRUE(Commands.empty());
@@ -327,23 +328,23 @@ TEST_F(Measurement, RFIDErrorsAreReportedOnceTheStatusIsOld) {
 
 TEST_F(Measurement, ErrorsOutsideTheRFIDGroupAreNotRetried) {
     TForm_Main& form = Connect(WithRFIDCard());
-    form.ShowStatus(8);
+    form.ShowStatus(EStatus::Measuring);
     form.TryRFIDAgain = true;
     // Tag too small and authentication: reported at once.
     for (std::uint8_t code : {0x3B, 0x3C}) {
-        form.ShowStatus(8);
+        form.ShowStatus(EStatus::Measuring);
         Dialogs().Expect("MessageBox", mrOk);
         form.HandleVexoError(static_cast<eVexoError>(code), 0);
-        EXPECT_EQ(form.State.Current, 0);
+        EXPECT_EQ(form.State.Current, EStatus::Ready);
     }
     EXPECT_TRUE(form.TryRFIDAgain);
-    // An RFID-group code is retried without a message; in status 8 evaluate goes out again.
-    form.ShowStatus(8);
+    // An RFID-group code is retried without a message; while measuring evaluate goes out again.
+    form.ShowStatus(EStatus::Measuring);
     form.HandleVexoError(static_cast<eVexoError>(0x34), 0);
-    EXPECT_EQ(form.State.Current, 8);
+    EXPECT_EQ(form.State.Current, EStatus::Measuring);
     Rig->Run(50);
     EXPECT_EQ(Count("evaluate mode 0x01"), 1u);
-    form.ShowStatus(0);
+    form.ShowStatus(EStatus::Ready);
 }
 
 TEST_F(Measurement, CombinedPairOfIdenticalConfigurations) {
@@ -483,9 +484,9 @@ TEST_F(Measurement, LongConfigurationsGoOutInPackagesOf768) {
     EXPECT_EQ(Commands[1], second);
     EXPECT_EQ(Commands[2], "evaluate mode 0x00");
     // A repeated confirmation starts no second evaluation.
-    form.ShowStatus(8);
+    form.ShowStatus(EStatus::Measuring);
     form.HandleWriteSuccess(0, 0, 0);
-    form.ShowStatus(0);
+    form.ShowStatus(EStatus::Ready);
     Rig->Run(50);
     EXPECT_EQ(Count("evaluate"), 1u);
 }
@@ -493,14 +494,14 @@ TEST_F(Measurement, LongConfigurationsGoOutInPackagesOf768) {
 TEST_F(Measurement, BusyReaderAndDeferredClick) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\""});
     // Busy: the message and nothing else.
-    form.ShowStatus(2);
+    form.ShowStatus(EStatus::ReadingDatabase);
     Dialogs().Expect("MessageBox", mrOk);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::VexoBusyWait)});
-    EXPECT_EQ(form.State.Current, 2);
-    form.ShowStatus(0);
+    EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
+    form.ShowStatus(EStatus::Ready);
 
-    // A busy report during the evaluation keeps status 8 and waits its time plus 8500 ms.
+    // A busy report during the evaluation keeps Measuring and waits its time plus 8500 ms.
     TSimBehaviour busy;
     busy.Command = 0x5E;
     busy.Nth = 1;
@@ -509,16 +510,16 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
     Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.Timer_TimeOut.Interval() == 20500; }, 5000));
-    EXPECT_EQ(form.State.Current, 8);
+    EXPECT_EQ(form.State.Current, EStatus::Measuring);
     ASSERT_TRUE(RunToReady());
     EXPECT_EQ(form.MeasureList.size(), 1u);
 
-    // Outside a measurement a busy report is status 20.
-    form.ShowStatus(2);
+    // Outside a measurement a busy report is ReaderBusy.
+    form.ShowStatus(EStatus::ReadingDatabase);
     form.HandleDeviceBusy(1000);
-    EXPECT_EQ(form.State.Current, 20);
+    EXPECT_EQ(form.State.Current, EStatus::ReaderBusy);
     EXPECT_EQ(form.Timer_TimeOut.Interval(), 9500);
-    form.ShowStatus(0);
+    form.ShowStatus(EStatus::Ready);
 
     // Clicked while a clock answer may be pending: run when the poll's window ends.
     form.Timer_WaitAfterClock.SetEnabled(true);
@@ -539,7 +540,7 @@ TEST_F(Measurement, ReaderErrorInTheMiddle) {
     Rig->Sim().AddBehaviour(error);
     Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
     Dialogs().Expect("MessageBox", mrOk);
-    std::uint8_t statusWhileOpen = 0xFF;
+    std::optional<EStatus> statusWhileOpen;
     Dialogs().WhileOpen = [&](const TDialogCall& c) {
         if (c.Kind == "MessageBox") statusWhileOpen = form.State.Current;
     };
@@ -547,7 +548,7 @@ TEST_F(Measurement, ReaderErrorInTheMiddle) {
     ASSERT_TRUE(RunToReady(5000));
     EXPECT_EQ(Messages(),
               std::vector<std::string>{std::string("(Vexo) Error Code: 0x12\r\n") + T(LE::CaptureError)});
-    EXPECT_EQ(statusWhileOpen, 18);
+    EXPECT_EQ(statusWhileOpen, EStatus::ErrorMessageOpen);
     EXPECT_TRUE(form.MeasureList.empty());
     // Prompts after the run has ended show nothing.
     const std::size_t shown = Prompts().size();
@@ -556,11 +557,11 @@ TEST_F(Measurement, ReaderErrorInTheMiddle) {
     form.HandleEvaluationRun();
     form.HandleShowTimer(45);
     EXPECT_EQ(Prompts().size(), shown);
-    // In status 8 the timer prompt counts in four digits.
-    form.ShowStatus(8);
+    // While measuring the timer prompt counts in four digits.
+    form.ShowStatus(EStatus::Measuring);
     form.HandleShowTimer(45);
     EXPECT_EQ(Prompts().back(), "The evaluation starts in 0045.");
-    form.ShowStatus(0);
+    form.ShowStatus(EStatus::Ready);
 }
 
 TEST_F(Measurement, ImagesOfEveryShape) {
@@ -589,7 +590,7 @@ TEST_F(Measurement, ImagesOfEveryShape) {
                        {icmGRAY_16, 50, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Values);
-        form.ShowStatus(8);
+        form.ShowStatus(EStatus::Measuring);
         form.CombineMeasurements = SingleOnly;
         form.NewMeasureSet = std::make_unique<TMeasureSet>();
         form.HandleImageTransferStart(c.Width, 1);
@@ -600,7 +601,7 @@ TEST_F(Measurement, ImagesOfEveryShape) {
         }
         TMeasureSet* entry = form.NewMeasureSet.get();
         form.HandleImageData(c.Mode, 0, 0, data);
-        EXPECT_EQ(form.State.Current, 0);
+        EXPECT_EQ(form.State.Current, EStatus::Ready);
         EXPECT_EQ(form.MeasureList.back().get(), entry);
         EXPECT_EQ(entry->ImageData.size(), std::min<std::size_t>(c.Width, 256));
         const auto stored = std::count_if(entry->OrigImage.begin(), entry->OrigImage.end(),
@@ -656,41 +657,41 @@ TEST_F(Measurement, CommunicationAndUnknownResponses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         const std::size_t before = Messages().size();
-        form.ShowStatus(8);
+        form.ShowStatus(EStatus::Measuring);
         if (!c.Message.empty()) Dialogs().Expect("MessageBox", mrOk);
         if (c.Comm)
             form.HandleCommunicationError(static_cast<eComError>(c.Code));
         else
             form.HandleVexoError(static_cast<eVexoError>(c.Code), 0);
-        EXPECT_EQ(form.State.Current, 0);
+        EXPECT_EQ(form.State.Current, EStatus::Ready);
         EXPECT_EQ(Messages().size(), before + (c.Message.empty() ? 0 : 1));
         if (!c.Message.empty()) {
             EXPECT_EQ(Messages().back(), c.Message);
         }
     }
     // Reader error 0 leaves the status; nothing at all while ready or disconnected.
-    form.ShowStatus(8);
+    form.ShowStatus(EStatus::Measuring);
     form.HandleVexoError(static_cast<eVexoError>(0), 0);
-    EXPECT_EQ(form.State.Current, 8);
-    for (std::uint8_t status : {0, 16}) {
+    EXPECT_EQ(form.State.Current, EStatus::Measuring);
+    for (EStatus status : {EStatus::Ready, EStatus::Disconnected}) {
         form.ShowStatus(status);
         form.HandleCommunicationError(static_cast<eComError>(1));
         form.HandleVexoError(static_cast<eVexoError>(0x12), 0);
-        if (status == 0) form.HandleUnknownCommand(0x99);
+        if (status == EStatus::Ready) form.HandleUnknownCommand(0x99);
         EXPECT_EQ(form.State.Current, status);
     }
     // An unknown response while reading: its own text, then ready.
-    form.ShowStatus(2);
+    form.ShowStatus(EStatus::ReadingDatabase);
     Dialogs().Expect("MessageBox", mrOk);
     form.HandleUnknownCommand(0x99);
     EXPECT_EQ(Messages().back(), T(LE::UnknownCommand));
-    EXPECT_EQ(form.State.Current, 0);
-    form.ShowStatus(0);
+    EXPECT_EQ(form.State.Current, EStatus::Ready);
+    form.ShowStatus(EStatus::Ready);
 }
 
 TEST_F(Measurement, RefusedButtonCommandWhileDisconnecting) {
     TForm_Main& form = Connect(DefaultScenario());
-    form.ShowStatus(22);
+    form.ShowStatus(EStatus::DisconnectButtonReleaseAwaited);
     form.HandleCommunicationError(static_cast<eComError>(0x50));
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(form.LinkOpen());

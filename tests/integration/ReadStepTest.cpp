@@ -20,12 +20,12 @@ struct TReadRig {
     }
 };
 
-TEST(ReadStep, BlocksOfAtMost768BytesWithProgressOnlyInStatus2) {
+TEST(ReadStep, BlocksOfAtMost768BytesWithProgressOnlyWhileReadingTheDatabase) {
     TReadRig r;
     TForm_Main& form = *r.Form;
     form.ReadVexoDataHelper->RFIDSize = 1000;
     const std::uint32_t before = r.Rig.Commands(cmdReadData);
-    form.ShowStatus(2);
+    form.ShowStatus(EStatus::ReadingDatabase);
     form.StartReadStep(SpRFID);
     EXPECT_TRUE(form.ProgressBar.Visible);
     EXPECT_EQ(form.ProgressBar.Max, 1000);
@@ -44,12 +44,12 @@ TEST(ReadStep, BlocksOfAtMost768BytesWithProgressOnlyInStatus2) {
     EXPECT_EQ(form.ReadVexoDataHelper->SizeLeft, 0);
 
     // The same read in another status shows no progress.
-    form.ShowStatus(5);
+    form.ShowStatus(EStatus::ReadingIdentification);
     form.StartReadStep(SpRFID);
     EXPECT_FALSE(form.ProgressBar.Visible);
 }
 
-TEST(ReadStep, ACompletedIdentificationBlockOutsideStatus5TriggersNothing) {
+TEST(ReadStep, ACompletedIdentificationBlockOutsideItsStatusTriggersNothing) {
     TReadRig r;
     TForm_Main& form = *r.Form;
     form.EEPROMMap->NonVolatileData.EEPROMVersion = 0;
@@ -59,7 +59,7 @@ TEST(ReadStep, ACompletedIdentificationBlockOutsideStatus5TriggersNothing) {
     EXPECT_EQ(form.ReadVexoDataHelper->Buffer.size(), 13u);
     // Appended, but the map is not touched.
     EXPECT_EQ(form.EEPROMMap->EEPROMVersion(), 0);
-    EXPECT_EQ(form.State.Current, 0);
+    EXPECT_EQ(form.State.Current, EStatus::Ready);
 }
 
 TEST(ReadStep, StoragePointersGoIntoTheMapAndTheResultWindows) {

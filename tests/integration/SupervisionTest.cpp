@@ -21,13 +21,13 @@ TEST_P(FirstAcknowledge, MissingAnswerDisconnectsAndOnlyAManualConnectSaysSo) {
     TForm_Main& form = rig.Start();
 
     form.Button_OpenClick();
-    ASSERT_EQ(form.State.Current, 12);
+    ASSERT_EQ(form.State.Current, EStatus::FirstAcknowledgeAwaited);
     rig.Run(limit - 1);
     EXPECT_TRUE(form.LinkOpen());
     rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
     rig.Run(1);
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     ASSERT_EQ(rig.Messages().size(), 1u);
     EXPECT_EQ(rig.Messages()[0].Text, "Connection failed");
     EXPECT_EQ(rig.Messages()[0].Caption, "");
@@ -35,10 +35,11 @@ TEST_P(FirstAcknowledge, MissingAnswerDisconnectsAndOnlyAManualConnectSaysSo) {
 
     if (mode == eMode::FTDI) {
         // The device list's own attempts fail silently and are tried again.
-        ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 12; }, 2000));
+        ASSERT_TRUE(
+            rig.RunUntil([&] { return form.State.Current == EStatus::FirstAcknowledgeAwaited; }, 2000));
         EXPECT_FALSE(form.manualConnect);
         rig.Run(50);
-        EXPECT_EQ(form.State.Current, 16);
+        EXPECT_EQ(form.State.Current, EStatus::Disconnected);
         EXPECT_EQ(rig.Messages().size(), 1u);
     }
 }
@@ -52,14 +53,14 @@ TEST(TimeOut, MissingFirmwareAsksForAnAcknowledgeAndTheConnectionStays) {
     TConnectionRig rig(eMode::FTDI, s);
     TForm_Main& form = rig.Start();
     form.Button_OpenClick();
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 14; }, 50));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::FirmwareVersionAwaited; }, 50));
     rig.Run(99);
-    EXPECT_EQ(form.State.Current, 14);
+    EXPECT_EQ(form.State.Current, EStatus::FirmwareVersionAwaited);
     rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
     rig.Run(1);
-    EXPECT_EQ(form.State.Current, 13);
+    EXPECT_EQ(form.State.Current, EStatus::MessageAcknowledgeAwaited);
     EXPECT_FALSE(form.VexoAcknowledged);
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 0; }, 50));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::Ready; }, 50));
     ASSERT_EQ(rig.Messages().size(), 1u);
     EXPECT_EQ(rig.Messages()[0].Text, TimeOutText);
     EXPECT_EQ(rig.Messages()[0].Caption, DisconnectedCaption);
@@ -76,9 +77,9 @@ TEST(TimeOut, NoAnswerToTheCheckClosesTheConnectionWithTheMessage) {
     TConnectionRig rig(eMode::COM, s);
     TForm_Main& form = rig.Start();
     form.Button_OpenClick();
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 14; }, 50));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::FirmwareVersionAwaited; }, 50));
     rig.Run(1000);
-    ASSERT_EQ(form.State.Current, 13);
+    ASSERT_EQ(form.State.Current, EStatus::MessageAcknowledgeAwaited);
     rig.Run(999);
     EXPECT_TRUE(form.LinkOpen());
     rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
@@ -87,7 +88,7 @@ TEST(TimeOut, NoAnswerToTheCheckClosesTheConnectionWithTheMessage) {
     EXPECT_EQ(rig.Messages()[0].Text, TimeOutText + "\r\nThe connection has been closed.");
     EXPECT_EQ(rig.Messages()[0].Caption, DisconnectedCaption);
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
 }
 
 TEST(TimeOut, MissingSerialKeepsTheReaderUsableWithoutItsButtonRelease) {
@@ -97,9 +98,9 @@ TEST(TimeOut, MissingSerialKeepsTheReaderUsableWithoutItsButtonRelease) {
     rig.UserSettings({"[Setup]", "DisableVexoButtonOnConnect = true"});
     TForm_Main& form = rig.Start();
     form.Button_OpenClick();
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 17; }, 50));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::SerialAwaited; }, 50));
     rig.Run(100);
-    EXPECT_EQ(form.State.Current, 0);
+    EXPECT_EQ(form.State.Current, EStatus::Ready);
     EXPECT_TRUE(form.LinkOpen());
     EXPECT_TRUE(form.Button_ReadData.Enabled);
     EXPECT_TRUE(form.Button_InstantMeasure.Enabled); // permissions were never read
@@ -126,11 +127,11 @@ TEST(TimeOut, MissingIdentificationReadAsksForAnAcknowledge) {
     TConnectionRig rig(eMode::FTDI, s);
     TForm_Main& form = rig.Start();
     form.Button_OpenClick();
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 5; }, 50));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::ReadingIdentification; }, 50));
     rig.Run(8499);
-    EXPECT_EQ(form.State.Current, 5);
+    EXPECT_EQ(form.State.Current, EStatus::ReadingIdentification);
     rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 0; }, 50));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::Ready; }, 50));
     EXPECT_EQ(rig.Messages().at(0).Text, TimeOutText);
     EXPECT_TRUE(form.LinkOpen());
 }
@@ -140,7 +141,7 @@ struct TClockTimeOutCase {
     bool DisconnectOnTimeError;
     bool AutoConnect;
     bool Open;            // the connection afterwards
-    std::uint8_t Status;  // and the status
+    EStatus Status;       // and the status
     std::uint32_t Checks; // acknowledge requests after the handshake's
 };
 
@@ -159,10 +160,10 @@ TEST_P(ClockTimeOut, EndsAsTheSettingsSay) {
         {"[VexoCommunication]", std::string("autoConnect = ") + (c.AutoConnect ? "true" : "false")});
     TForm_Main& form = rig.Start();
     ASSERT_TRUE(rig.ConnectByHand());
-    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == 15; }, 1100));
+    ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::DateTimeAwaited; }, 1100));
     EXPECT_EQ(form.StatusBar.Panels[0].Text, "Ready");
     rig.Run(399);
-    EXPECT_EQ(form.State.Current, 15);
+    EXPECT_EQ(form.State.Current, EStatus::DateTimeAwaited);
     rig.Run(51);
     // Only the check's acknowledge sets it again after the time-out.
     EXPECT_EQ(form.VexoAcknowledged, c.Checks > 0);
@@ -178,21 +179,22 @@ TEST_P(ClockTimeOut, EndsAsTheSettingsSay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ClockTimeOut,
-                         ::testing::Values(TClockTimeOutCase{"Kept", false, true, true, 15, 0},
-                                           TClockTimeOutCase{"SilentDisconnect", true, true, false, 16, 0},
-                                           TClockTimeOutCase{"CheckedQuietly", true, false, true, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ClockTimeOut,
+    ::testing::Values(TClockTimeOutCase{"Kept", false, true, true, EStatus::DateTimeAwaited, 0},
+                      TClockTimeOutCase{"SilentDisconnect", true, true, false, EStatus::Disconnected, 0},
+                      TClockTimeOutCase{"CheckedQuietly", true, false, true, EStatus::Ready, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TimeOut, BusyReaderEndsInReady) {
     TConnectionRig rig(eMode::FTDI);
     TForm_Main& form = rig.Start();
     ASSERT_TRUE(rig.ConnectByHand());
-    form.ShowStatus(20);
+    form.ShowStatus(EStatus::ReaderBusy);
     form.StartTimeOut(600);
     form.VexoAcknowledged = false;
     rig.Run(600);
-    EXPECT_EQ(form.State.Current, 0);
+    EXPECT_EQ(form.State.Current, EStatus::Ready);
     EXPECT_TRUE(form.VexoAcknowledged);
     EXPECT_TRUE(form.LinkOpen());
     EXPECT_TRUE(rig.Messages().empty());
@@ -207,19 +209,19 @@ TEST(TimeOut, ButtonReleaseNotAnsweredClosesAnyway) {
     TForm_Main& form = rig.Start();
     ASSERT_TRUE(rig.ConnectByHand());
 
-    // Disconnecting: status 22 for 100 ms, then closed without a message.
+    // Disconnecting: DisconnectButtonReleaseAwaited for 100 ms, then closed without a message.
     form.Button_OpenClick();
     rig.Run(99);
-    EXPECT_EQ(form.State.Current, 22);
+    EXPECT_EQ(form.State.Current, EStatus::DisconnectButtonReleaseAwaited);
     rig.Run(1);
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
 
-    // Closing the window: status 21 for 100 ms, then the connection closes and the
+    // Closing the window: CloseButtonReleaseAwaited for 100 ms, then the connection closes and the
     // window with it, as the user asked.
     ASSERT_TRUE(rig.ConnectByHand());
     EXPECT_FALSE(form.RequestClose());
-    EXPECT_EQ(form.State.Current, 21);
+    EXPECT_EQ(form.State.Current, EStatus::CloseButtonReleaseAwaited);
     rig.Run(99);
     EXPECT_FALSE(form.Closed());
     rig.Run(1);
@@ -240,12 +242,12 @@ TEST(LinkError, ShortWriteClosesTheConnectionWithItsMessage) {
     EXPECT_EQ(rig.Messages()[0].Text, "Connection closed (possible data loss)");
     EXPECT_EQ(rig.Messages()[0].Caption, "");
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
     // The link thread's own write of the same frame failed as well; its event arrives now and
     // tells nothing more.
     form.HandleLinkError(Err_NotAllSend);
     EXPECT_EQ(rig.Messages().size(), 1u);
-    EXPECT_EQ(form.State.Current, 16);
+    EXPECT_EQ(form.State.Current, EStatus::Disconnected);
 }
 
 TEST(LinkError, EveryErrorHasItsMessage) {
@@ -266,7 +268,7 @@ TEST(LinkError, EveryErrorHasItsMessage) {
         EXPECT_EQ(rig.Messages().back().Text, c.Text);
         EXPECT_EQ(form.LinkOpen(), !c.Closes);
         // The status after the action is set again once the message is closed.
-        EXPECT_EQ(form.State.Current, c.Closes ? 16 : 0);
+        EXPECT_EQ(form.State.Current, c.Closes ? EStatus::Disconnected : EStatus::Ready);
         if (form.LinkOpen()) form.Button_OpenClick();
     }
 }
