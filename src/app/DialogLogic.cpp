@@ -1,43 +1,51 @@
 #include "DialogLogic.h"
 
-bool IsKnownMessageStyle(std::int32_t style) {
-    return style == 0 || style == 1 || style == 3 || style == 4 || style == 6;
-}
-
-TMessageBoxTexts MessageBoxTexts(std::int32_t style) {
+bool IsKnownMessageStyle(EMessageStyle style) {
     switch (style) {
-    case 0: return {&LE::OK, nullptr, nullptr, nullptr};
-    case 1: return {&LE::OK, &LE::Cancel, nullptr, nullptr};
-    case 3: return {&LE::Yes, &LE::No, &LE::Cancel, nullptr};
-    case 4: return {&LE::Yes, &LE::No, nullptr, nullptr};
-    case 6: return {&LE::Accept, &LE::Decline, nullptr, &LE::DoNotShowAgain};
-    default: return {};
+    case EMessageStyle::OK:
+    case EMessageStyle::OKCancel:
+    case EMessageStyle::YesNoCancel:
+    case EMessageStyle::YesNo:
+    case EMessageStyle::AcceptDecline: return true;
     }
+    return false;
 }
 
-std::int32_t MessageBoxResult(std::int32_t style, eMsgButton button, bool checkBoxTicked) {
+TMessageBoxTexts MessageBoxTexts(EMessageStyle style) {
+    switch (style) {
+    case EMessageStyle::OK: return {&LE::OK, nullptr, nullptr, nullptr};
+    case EMessageStyle::OKCancel: return {&LE::OK, &LE::Cancel, nullptr, nullptr};
+    case EMessageStyle::YesNoCancel: return {&LE::Yes, &LE::No, &LE::Cancel, nullptr};
+    case EMessageStyle::YesNo: return {&LE::Yes, &LE::No, nullptr, nullptr};
+    case EMessageStyle::AcceptDecline: return {&LE::Accept, &LE::Decline, nullptr, &LE::DoNotShowAgain};
+    }
+    return {};
+}
+
+EModalResult MessageBoxResult(EMessageStyle style, eMsgButton button, bool checkBoxTicked) {
+    using S = EMessageStyle;
     switch (button) {
     case eMsgButton::OK:
-        if (style == 0 || style == 1) return mrOk;
-        if (style == 3 || style == 4) return mrYes;
-        if (style == 6) return checkBoxTicked ? mrYesToAll : mrYes;
-        return mrNone;
+        if (style == S::OK || style == S::OKCancel) return EModalResult::OK;
+        if (style == S::YesNoCancel || style == S::YesNo) return EModalResult::Yes;
+        if (style == S::AcceptDecline) return checkBoxTicked ? EModalResult::YesToAll : EModalResult::Yes;
+        return EModalResult::None;
     case eMsgButton::Cancel:
-        if (style == 1) return mrCancel;
-        if (style == 3 || style == 4) return mrNo;
-        if (style == 6) return mrClose;
-        return mrNone;
-    case eMsgButton::Aux: return style == 3 ? mrCancel : mrNone;
+        if (style == S::OKCancel) return EModalResult::Cancel;
+        if (style == S::YesNoCancel || style == S::YesNo) return EModalResult::No;
+        if (style == S::AcceptDecline) return EModalResult::Close;
+        return EModalResult::None;
+    case eMsgButton::Aux: return style == S::YesNoCancel ? EModalResult::Cancel : EModalResult::None;
     }
-    return mrNone;
+    return EModalResult::None;
 }
 
-bool MessageBoxShows(std::int32_t style, eMsgButton button) {
+bool MessageBoxShows(EMessageStyle style, eMsgButton button) {
     if (!IsKnownMessageStyle(style)) return false;
     switch (button) {
     case eMsgButton::OK: return true;
-    case eMsgButton::Cancel: return style != 0;
-    case eMsgButton::Aux: return style == 3;
+    case eMsgButton::Cancel: return style != EMessageStyle::OK;
+    case eMsgButton::Aux: return style == EMessageStyle::YesNoCancel;
     }
     return false;
 }
@@ -47,13 +55,13 @@ TRect CentreOn(const TRect& owner, std::int32_t width, std::int32_t height) {
                  height};
 }
 
-std::int32_t MessageBoxWidth(std::int32_t style, std::int32_t buttonWidth, std::int32_t desktopWidth) {
-    if (style == 3) return 4 * buttonWidth;
-    if (style == 6) return desktopWidth * 3 / 4;
+std::int32_t MessageBoxWidth(EMessageStyle style, std::int32_t buttonWidth, std::int32_t desktopWidth) {
+    if (style == EMessageStyle::YesNoCancel) return 4 * buttonWidth;
+    if (style == EMessageStyle::AcceptDecline) return desktopWidth * 3 / 4;
     return 3 * buttonWidth;
 }
 
-TMessageBoxLayout SetMessageLayout(std::int32_t style, std::int32_t buttonWidth, std::int32_t buttonHeight,
+TMessageBoxLayout SetMessageLayout(EMessageStyle style, std::int32_t buttonWidth, std::int32_t buttonHeight,
                                    std::int32_t labelTop, std::int32_t labelHeight,
                                    std::int32_t desktopWidth) {
     const std::int32_t B = buttonWidth, H = buttonHeight;
@@ -70,15 +78,15 @@ TMessageBoxLayout SetMessageLayout(std::int32_t style, std::int32_t buttonWidth,
     l.AuxVisible = false;
     l.CheckBoxVisible = false;
     l.CancelVisible = true;
-    if (style == 0) {
+    if (style == EMessageStyle::OK) {
         l.CancelVisible = false;
         l.OK.Left = (W - B) / 2;
-    } else if (style == 3) {
+    } else if (style == EMessageStyle::YesNoCancel) {
         l.AuxVisible = true;
         l.OK.Left = W / 2 - 3 * (B / 2) - 5;
         l.Cancel.Left = (W - l.Cancel.Width) / 2;
         l.Aux.Left = (l.Cancel.Width + W) / 2 + 5;
-    } else if (style == 6) {
+    } else if (style == EMessageStyle::AcceptDecline) {
         l.Height += H + 10;
         l.CheckBox.Top = labelTop + labelHeight + 20;
         l.OK.Top = l.CheckBox.Top + H + 10;
@@ -127,10 +135,10 @@ TQueryLayout SetQueryLayout(std::int32_t buttonWidth, std::int32_t buttonHeight,
     return l;
 }
 
-std::int32_t QueryKeyResult(eQueryKey key, const std::string& editText) {
-    if (key == eQueryKey::Enter) return editText.empty() ? mrNone : mrOk;
-    if (key == eQueryKey::Escape) return mrCancel;
-    return mrNone;
+EModalResult QueryKeyResult(eQueryKey key, const std::string& editText) {
+    if (key == eQueryKey::Enter) return editText.empty() ? EModalResult::None : EModalResult::OK;
+    if (key == eQueryKey::Escape) return EModalResult::Cancel;
+    return EModalResult::None;
 }
 
 TCfgListLayout ConfigListLayout(std::int32_t alphabetWidth, std::int32_t ggHeight, std::int32_t buttonWidth,

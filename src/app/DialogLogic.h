@@ -7,15 +7,26 @@
 
 #include "LanguageEntries.h"
 
-// Modal results.
-enum : std::int32_t {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrYes = 6,
-    mrNo = 7,
-    mrClose = 8,
-    mrYesToAll = 14,
+// A dialog's modal result, with the toolkit's numbers.
+enum class EModalResult : std::int32_t {
+    None = 0,
+    OK = 1,
+    Cancel = 2,
+    Yes = 6,
+    No = 7,
+    Close = 8,
+    YesToAll = 14,
+};
+
+// The program's message box styles, by the buttons they show; the numbers are the styles'
+// own. Any other number shows the system's box with UnhandledMessageStyleText instead.
+enum class EMessageStyle : std::int32_t {
+    OK = 0,
+    OKCancel = 1,
+    YesNoCancel = 3,
+    YesNo = 4,
+    // Accept, Decline and a "Do not show again" check box.
+    AcceptDecline = 6,
 };
 
 // The fixed text shown (by the system's own box) for a style the program does not know.
@@ -23,8 +34,8 @@ inline constexpr const char* UnhandledMessageStyleText = "Message-Flag nicht beh
 
 enum class eMsgButton : std::uint8_t { OK, Cancel, Aux };
 
-// True for the styles the program's box handles: 0, 1, 3, 4 and 6.
-bool IsKnownMessageStyle(std::int32_t style);
+// True for the styles the program's box handles: the named ones.
+bool IsKnownMessageStyle(EMessageStyle style);
 // Texts of the OK, Cancel and Aux buttons and of the check box for a style (null where none).
 struct TMessageBoxTexts {
     const TLangEntry* OK = nullptr;
@@ -32,11 +43,11 @@ struct TMessageBoxTexts {
     const TLangEntry* Aux = nullptr;
     const TLangEntry* CheckBox = nullptr;
 };
-TMessageBoxTexts MessageBoxTexts(std::int32_t style);
-// Result of a button of the box; mrNone when that button sets none in this style.
-std::int32_t MessageBoxResult(std::int32_t style, eMsgButton button, bool checkBoxTicked);
+TMessageBoxTexts MessageBoxTexts(EMessageStyle style);
+// Result of a button of the box; None when that button sets none in this style.
+EModalResult MessageBoxResult(EMessageStyle style, eMsgButton button, bool checkBoxTicked);
 // Which buttons a style shows.
-bool MessageBoxShows(std::int32_t style, eMsgButton button);
+bool MessageBoxShows(EMessageStyle style, eMsgButton button);
 
 struct TRect {
     std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
@@ -55,8 +66,8 @@ struct TMessageBoxLayout {
 };
 // SetMessage: labelHeight is the word-wrapped message's height at width Width - 40.
 // Use MessageBoxWidth first to know the label's width.
-std::int32_t MessageBoxWidth(std::int32_t style, std::int32_t buttonWidth, std::int32_t desktopWidth);
-TMessageBoxLayout SetMessageLayout(std::int32_t style, std::int32_t buttonWidth, std::int32_t buttonHeight,
+std::int32_t MessageBoxWidth(EMessageStyle style, std::int32_t buttonWidth, std::int32_t desktopWidth);
+TMessageBoxLayout SetMessageLayout(EMessageStyle style, std::int32_t buttonWidth, std::int32_t buttonHeight,
                                    std::int32_t labelTop, std::int32_t labelHeight,
                                    std::int32_t desktopWidth);
 
@@ -83,9 +94,9 @@ struct TQueryLayout {
 TQueryLayout SetQueryLayout(std::int32_t buttonWidth, std::int32_t buttonHeight, std::int32_t labelTop,
                             std::int32_t labelHeight, std::int32_t editHeight);
 
-// Input dialog keys: Enter gives mrOk when the edit holds text, Escape mrCancel, others nothing.
+// Input dialog keys: Enter gives OK when the edit holds text, Escape Cancel, others nothing.
 enum class eQueryKey : std::uint8_t { Enter, Escape, Other };
-std::int32_t QueryKeyResult(eQueryKey key, const std::string& editText);
+EModalResult QueryKeyResult(eQueryKey key, const std::string& editText);
 
 struct TCfgListLayout {
     std::int32_t Width = 0, Height = 0;

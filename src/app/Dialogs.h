@@ -12,7 +12,7 @@
 struct TMessageBoxRequest {
     std::string Message;
     std::string Caption;
-    std::int32_t Style = 0;
+    EMessageStyle Style = EMessageStyle::OK;
     std::string OKText, CancelText, AuxText, CheckBoxText;
 };
 
@@ -51,19 +51,19 @@ struct TVersionInfo {
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
-    // The program's message box (styles 0, 1, 3, 4, 6); returns the modal result.
-    virtual std::int32_t MessageBox(const TMessageBoxRequest& request) = 0;
+    // The program's message box (a known style); returns the modal result.
+    virtual EModalResult MessageBox(const TMessageBoxRequest& request) = 0;
     // The system's own message box with one OK button.
     virtual void SystemMessage(const std::string& text, const std::string& caption) = 0;
-    // Returns mrOk with the chosen index, or mrCancel.
-    virtual std::int32_t Select(const TSelectRequest& request, std::int32_t& chosen) = 0;
-    // Returns mrOk with the edit's text, or mrCancel.
-    virtual std::int32_t InputQuery(const TQueryRequest& request, std::string& text) = 0;
+    // OK with the chosen index, or Cancel.
+    virtual EModalResult Select(const TSelectRequest& request, std::int32_t& chosen) = 0;
+    // OK with the edit's text, or Cancel.
+    virtual EModalResult InputQuery(const TQueryRequest& request, std::string& text) = 0;
     // File choice; false when cancelled. fileName holds the chosen full name.
     virtual bool OpenFile(const TFileDialogState& dialog, std::string& fileName) = 0;
     virtual bool SaveFile(const TFileDialogState& dialog, std::string& fileName) = 0;
-    // Returns mrOk with the chosen index; closing the list otherwise gives mrCancel.
-    virtual std::int32_t ConfigList(const TConfigListRequest& request, std::int32_t& chosen) = 0;
+    // OK with the chosen index; closing the list otherwise gives Cancel.
+    virtual EModalResult ConfigList(const TConfigListRequest& request, std::int32_t& chosen) = 0;
     // The non-modal prompt while the reader measures.
     virtual void ShowEvaluationInfo(const std::string& text) = 0;
     virtual void HideEvaluationInfo() = 0;

@@ -102,16 +102,16 @@ public:
     static void SelectComboText(TComboBox& combo, const std::string& text);
 
     // ------------------------------------------------------------ dialogs
-    std::int32_t ShowMessageBox(const std::string& message, const std::string& caption, std::int32_t style);
+    EModalResult ShowMessageBox(const std::string& message, const std::string& caption, EMessageStyle style);
     void ShowErrorMessage(const std::string& message, const std::string& caption, EStatus statusAfter);
     void ShowEvaluationInfo(const std::string& text);
     void SubMenu_VersionClick();
-    // Text input: 1 accepted (text holds the input), 2 cancelled (text unchanged).
-    std::int32_t QueryText(const std::string& caption, const std::string& prompt, bool allowEmpty,
+    // Text input: OK (text holds the input) or Cancel (text unchanged).
+    EModalResult QueryText(const std::string& caption, const std::string& prompt, bool allowEmpty,
                            std::string& text);
-    // Selection among choices: the dialog's result, chosen holds the index after mrOk.
-    std::int32_t SelectChoice(const TSelectRequest& request, std::int32_t& chosen);
-    std::int32_t ChooseFromConfigList(const TConfigListRequest& request, std::int32_t& chosen);
+    // Selection among choices: the dialog's result; chosen holds the index after OK.
+    EModalResult SelectChoice(const TSelectRequest& request, std::int32_t& chosen);
+    EModalResult ChooseFromConfigList(const TConfigListRequest& request, std::int32_t& chosen);
     bool ChooseOpenFile(const TFileDialogState& dialog, std::string& fileName);
     bool ChooseSaveFile(const TFileDialogState& dialog, std::string& fileName);
     TVersionInfo VersionInfo();

@@ -7,7 +7,7 @@
 bool TForm_Main::CheckDeviceReady(EStatus status) {
     TChangeScope scope(*this);
     if (State.Current != EStatus::Ready && State.Current != EStatus::DateTimeAwaited) {
-        ShowMessageBox(Text(LE::VexoBusyWait), "", 0);
+        ShowMessageBox(Text(LE::VexoBusyWait), "", EMessageStyle::OK);
         return false;
     }
     ShowStatus(status);
@@ -64,7 +64,7 @@ void TForm_Main::Menu_FormatDBClick() {
         return;
     }
     if (!CheckDeviceReady(EStatus::Ready)) return;
-    if (ShowMessageBox(Text(LE::ReallyFormatDatabase), "", 4) != mrYes) return;
+    if (ShowMessageBox(Text(LE::ReallyFormatDatabase), "", EMessageStyle::YesNo) != EModalResult::Yes) return;
     if (CheckDeviceReady(EStatus::Formatting)) Vexo->FormatDB(false);
 }
 
@@ -79,8 +79,9 @@ void TForm_Main::DecodeDatabase() {
         if (AddDataBehaviour == AlwaysAdd) return jdAdd;
         if (AddDataBehaviour == AlwaysOverwrite) return jdOverwrite;
         if (MeasureList.empty()) return jdAdd;
-        const std::int32_t answer = ShowMessageBox(Text(LE::AddToCurrentList), "", 3);
-        return answer == mrYes ? jdAdd : answer == mrNo ? jdOverwrite : jdCancel;
+        const EModalResult answer =
+            ShowMessageBox(Text(LE::AddToCurrentList), "", EMessageStyle::YesNoCancel);
+        return answer == EModalResult::Yes ? jdAdd : answer == EModalResult::No ? jdOverwrite : jdCancel;
     };
     access.Clear = [&] {
         SelectMeasurement(-1);
@@ -104,7 +105,7 @@ void TForm_Main::DecodeDatabase() {
     if (result.Cancelled) return;
     RefreshMeasureList();
     if (result.StoredResults == 0) {
-        ShowMessageBox(Text(LE::DatabaseEmpty), "", 0);
+        ShowMessageBox(Text(LE::DatabaseEmpty), "", EMessageStyle::OK);
         return;
     }
     SaveNewData();

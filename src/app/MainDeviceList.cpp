@@ -163,7 +163,7 @@ void TForm_Main::Connect(const void* Sender) {
         // mend is told, with what to do.
         if (fEnv.Trace) fEnv.Trace("link: open failed: " + Schnittstelle->GetErrorMessage());
         if (manualConnect && TSeriellThread::IsPermissionError(Schnittstelle->GetErrorCode()))
-            ShowMessageBox(Text(LE::PortAccessDenied), Text(LE::ConnectionFailed), 0);
+            ShowMessageBox(Text(LE::PortAccessDenied), Text(LE::ConnectionFailed), EMessageStyle::OK);
         return;
     }
     ShowStatus(EStatus::FirstAcknowledgeAwaited);
@@ -203,7 +203,7 @@ void TForm_Main::HandleAcknowledge() {
         break;
     case EStatus::Formatting:
         ShowStatus(EStatus::Ready);
-        ShowMessageBox(Text(LE::FormatSucceeded), "", 0);
+        ShowMessageBox(Text(LE::FormatSucceeded), "", EMessageStyle::OK);
         break;
     case EStatus::Measuring:
         // The evaluation has finished: fetch the configuration it used.

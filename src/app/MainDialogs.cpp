@@ -29,14 +29,14 @@ private:
 
 } // namespace
 
-std::int32_t TForm_Main::ShowMessageBox(const std::string& message, const std::string& caption,
-                                        std::int32_t style) {
+EModalResult TForm_Main::ShowMessageBox(const std::string& message, const std::string& caption,
+                                        EMessageStyle style) {
     TChangeScope scope(*this);
     TDialogTimerHold hold(Timer_StateCnt, Timer_VexoClock);
-    if (!fEnv.Dialogs) return mrNone;
+    if (!fEnv.Dialogs) return EModalResult::None;
     if (!IsKnownMessageStyle(style)) {
         fEnv.Dialogs->SystemMessage(UnhandledMessageStyleText, "");
-        return mrNone;
+        return EModalResult::None;
     }
     const TMessageBoxTexts texts = MessageBoxTexts(style);
     TMessageBoxRequest request;
@@ -55,7 +55,7 @@ void TForm_Main::ShowErrorMessage(const std::string& message, const std::string&
     TChangeScope scope(*this);
     ShowStatus(EStatus::ErrorMessageOpen);
     Timer_StateCnt.SetEnabled(false);
-    ShowMessageBox(message, caption, 0);
+    ShowMessageBox(message, caption, EMessageStyle::OK);
     ShowStatus(statusAfter);
     Timer_StateCnt.SetEnabled(true);
 }
@@ -91,11 +91,11 @@ void TForm_Main::SubMenu_VersionClick() {
     ShowStatus(before);
 }
 
-std::int32_t TForm_Main::QueryText(const std::string& caption, const std::string& prompt, bool allowEmpty,
+EModalResult TForm_Main::QueryText(const std::string& caption, const std::string& prompt, bool allowEmpty,
                                    std::string& text) {
     TChangeScope scope(*this);
     TDialogTimerHold hold(Timer_StateCnt, Timer_VexoClock);
-    if (!fEnv.Dialogs) return mrCancel;
+    if (!fEnv.Dialogs) return EModalResult::Cancel;
     TQueryRequest request;
     request.Caption = caption;
     request.Message = prompt;
@@ -104,34 +104,36 @@ std::int32_t TForm_Main::QueryText(const std::string& caption, const std::string
     request.CancelText = Text(LE::Cancel);
     for (;;) {
         std::string input = request.InitialText;
-        if (fEnv.Dialogs->InputQuery(request, input) != mrOk) return mrCancel;
+        if (fEnv.Dialogs->InputQuery(request, input) != EModalResult::OK) return EModalResult::Cancel;
         if (allowEmpty || !input.empty()) {
             text = input;
-            return mrOk;
+            return EModalResult::OK;
         }
         // An empty answer where one is needed: the same question again.
     }
 }
 
-std::int32_t TForm_Main::SelectChoice(const TSelectRequest& request, std::int32_t& chosen) {
+EModalResult TForm_Main::SelectChoice(const TSelectRequest& request, std::int32_t& chosen) {
     TChangeScope scope(*this);
     TDialogTimerHold hold(Timer_StateCnt, Timer_VexoClock);
-    if (!fEnv.Dialogs) return mrCancel;
+    if (!fEnv.Dialogs) return EModalResult::Cancel;
     chosen = request.Preselected;
-    const std::int32_t result = fEnv.Dialogs->Select(request, chosen);
-    if (result == mrOk && (chosen < 0 || chosen >= static_cast<std::int32_t>(request.Choices.size())))
-        return mrCancel; // no choice made is no answer
+    const EModalResult result = fEnv.Dialogs->Select(request, chosen);
+    if (result == EModalResult::OK &&
+        (chosen < 0 || chosen >= static_cast<std::int32_t>(request.Choices.size())))
+        return EModalResult::Cancel; // no choice made is no answer
     return result;
 }
 
-std::int32_t TForm_Main::ChooseFromConfigList(const TConfigListRequest& request, std::int32_t& chosen) {
+EModalResult TForm_Main::ChooseFromConfigList(const TConfigListRequest& request, std::int32_t& chosen) {
     TChangeScope scope(*this);
     TDialogTimerHold hold(Timer_StateCnt, Timer_VexoClock);
-    if (!fEnv.Dialogs) return mrCancel;
+    if (!fEnv.Dialogs) return EModalResult::Cancel;
     chosen = -1;
-    const std::int32_t result = fEnv.Dialogs->ConfigList(request, chosen);
-    if (result == mrOk && (chosen < 0 || chosen >= static_cast<std::int32_t>(request.Entries.size())))
-        return mrCancel;
+    const EModalResult result = fEnv.Dialogs->ConfigList(request, chosen);
+    if (result == EModalResult::OK &&
+        (chosen < 0 || chosen >= static_cast<std::int32_t>(request.Entries.size())))
+        return EModalResult::Cancel;
     return result;
 }
 

@@ -207,10 +207,11 @@ bool TForm_Main::FormCloseQuery() {
     KeepPendingEntry();
     bool canClose = true;
     if (SaveOnExit && !MeasureList.empty()) {
-        const std::int32_t answer = ShowMessageBox(Text(LE::SaveBeforeClosing), "", 3);
-        if (answer == mrCancel)
+        const EModalResult answer =
+            ShowMessageBox(Text(LE::SaveBeforeClosing), "", EMessageStyle::YesNoCancel);
+        if (answer == EModalResult::Cancel)
             canClose = false;
-        else if (answer == mrYes)
+        else if (answer == EModalResult::Yes)
             SaveMeasureFile(STAsk);
     }
     if (LinkOpen() && DisableButtonOnConnect && EEPROMMap->EEPROMVersion() >= 5 && !ClosingForm) {

@@ -27,11 +27,11 @@ void TForm_Main::RememberResultFile(const std::string& path) {
 void TForm_Main::LoadMeasureFile(const std::string& fileName) {
     TChangeScope scope(*this);
     if (!fsys::FileExists(fileName)) {
-        ShowMessageBox(Text(LE::FileNotFound) + fileName, "", 0);
+        ShowMessageBox(Text(LE::FileNotFound) + fileName, "", EMessageStyle::OK);
         return;
     }
     if (!fsys::CanOpenExclusive(fileName)) {
-        ShowMessageBox(Text(LE::FileInUse), "", 0);
+        ShowMessageBox(Text(LE::FileInUse), "", EMessageStyle::OK);
         return;
     }
     if (!MeasureList.empty()) ClearMeasureList();
@@ -66,9 +66,10 @@ void TForm_Main::Menu_LoadFileClick() {
     TChangeScope scope(*this);
     SelectMeasurement(-1);
     if (!MeasureList.empty()) {
-        const std::int32_t answer = ShowMessageBox(Text(LE::SaveBeforeOpening), "", 3);
-        if (answer == mrCancel || answer == mrNone) return;
-        if (answer == mrYes) SaveMeasureFile(STAsk);
+        const EModalResult answer =
+            ShowMessageBox(Text(LE::SaveBeforeOpening), "", EMessageStyle::YesNoCancel);
+        if (answer == EModalResult::Cancel || answer == EModalResult::None) return;
+        if (answer == EModalResult::Yes) SaveMeasureFile(STAsk);
     }
     std::string fileName;
     if (ChooseOpenFile(OpenDialog_Results, fileName)) LoadMeasureFile(fileName);
@@ -85,11 +86,11 @@ void TForm_Main::Button_SaveClick() {
 bool TForm_Main::FileBusyRetry(ESaveTarget target, const std::string& message) {
     const std::string text = message.empty() ? Text(LE::FileInUse) : message;
     if (target == STAsk) {
-        ShowMessageBox(text, "", 0);
+        ShowMessageBox(text, "", EMessageStyle::OK);
         return true;
     }
     // An automatic target that stays locked would ask for ever: the user may give up.
-    return ShowMessageBox(text, "", 1) == mrOk;
+    return ShowMessageBox(text, "", EMessageStyle::OKCancel) == EModalResult::OK;
 }
 
 void TForm_Main::SaveMeasureFile(ESaveTarget target) {
@@ -122,9 +123,10 @@ void TForm_Main::SaveMeasureFile(ESaveTarget target) {
         }
         bool merge = exists;
         if (exists && target == STAsk) {
-            const std::int32_t answer = ShowMessageBox(Text(LE::AddToSelectedFile), "", 3);
-            if (answer != mrYes && answer != mrNo) return;
-            merge = answer == mrYes;
+            const EModalResult answer =
+                ShowMessageBox(Text(LE::AddToSelectedFile), "", EMessageStyle::YesNoCancel);
+            if (answer != EModalResult::Yes && answer != EModalResult::No) return;
+            merge = answer == EModalResult::Yes;
         }
 
         std::vector<std::string> lines;
@@ -136,7 +138,8 @@ void TForm_Main::SaveMeasureFile(ESaveTarget target) {
             }
             const ETSVVersion style = DetectTSVStyle(lines.empty() ? std::string() : lines[0]);
             if (style != SaveTSVStyle && style != TSVEmpty) {
-                ShowMessageBox(Text(LE::IncompatibleSaveFormat), Text(LE::IncompatibleFile), 0);
+                ShowMessageBox(Text(LE::IncompatibleSaveFormat), Text(LE::IncompatibleFile),
+                               EMessageStyle::OK);
                 if (target == STAsk) continue;
                 return;
             }

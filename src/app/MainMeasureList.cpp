@@ -118,7 +118,8 @@ void TForm_Main::AddCommentClick() {
     TMeasureSet* entry =
         row >= 0 && static_cast<std::size_t>(row) < MeasureList.size() ? MeasureList[row].get() : nullptr;
     std::string text = entry ? entry->UserComment : std::string();
-    if (QueryText(Text(LE::UserComments), Text(LE::CommentsResponsibility), true, text) != mrOk) return;
+    if (QueryText(Text(LE::UserComments), Text(LE::CommentsResponsibility), true, text) != EModalResult::OK)
+        return;
     // The dialog may have outlived the entry (a read that cleared the list meanwhile).
     if (entry && row < static_cast<std::int32_t>(MeasureList.size()) && MeasureList[row].get() == entry)
         entry->UserComment = text;
@@ -143,7 +144,7 @@ void TForm_Main::DeleteEntriesClick() {
     const TMeasureSet* entry =
         row >= 0 && static_cast<std::size_t>(row) < MeasureList.size() ? MeasureList[row].get() : nullptr;
     const std::string testID = entry ? entry->TestID : std::string();
-    if (ShowMessageBox(Text(LE::DeleteSelectedEntry), "", 4) != mrYes) return;
+    if (ShowMessageBox(Text(LE::DeleteSelectedEntry), "", EMessageStyle::YesNo) != EModalResult::Yes) return;
     // The results view lets go of the entry's rows before the entry is freed.
     SelectMeasurement(-1);
     // A list cleared meanwhile may hold a new entry at the same address; the Test ID
@@ -158,7 +159,8 @@ void TForm_Main::DeleteEntriesClick() {
 
 void TForm_Main::Menu_DeleteListClick() {
     TChangeScope scope(*this);
-    if (!MeasureList.empty() && ShowMessageBox(Text(LE::DeleteAllEntries), "", 4) == mrYes) {
+    if (!MeasureList.empty() &&
+        ShowMessageBox(Text(LE::DeleteAllEntries), "", EMessageStyle::YesNo) == EModalResult::Yes) {
         SelectMeasurement(-1);
         MeasureList.clear();
         ListView_Measurements.ItemCount = 0;

@@ -35,9 +35,10 @@ void TForm_Main::Button_MeasureClick(const void* Sender) {
     case AlwaysAdd: break;
     default:
         if (!MeasureList.empty()) {
-            const std::int32_t answer = ShowMessageBox(Text(LE::AddToCurrentList), "", 3);
-            if (answer != mrYes && answer != mrNo) return;
-            if (answer == mrNo) ClearMeasureList();
+            const EModalResult answer =
+                ShowMessageBox(Text(LE::AddToCurrentList), "", EMessageStyle::YesNoCancel);
+            if (answer != EModalResult::Yes && answer != EModalResult::No) return;
+            if (answer == EModalResult::No) ClearMeasureList();
         }
         break;
     }
@@ -184,7 +185,8 @@ void TForm_Main::CombinationDecision() {
     switch (CombineMeasurements) {
     case Combine:
         if (TestConfig && TestConfig->ResultCount() <= 5 &&
-            ShowMessageBox(Text(LE::CombineQuestion), Text(LE::CombineMeasurementsCaption), 4) == mrYes) {
+            ShowMessageBox(Text(LE::CombineQuestion), Text(LE::CombineMeasurementsCaption),
+                           EMessageStyle::YesNo) == EModalResult::Yes) {
             CombineMeasurements = SecondMeasure;
             ShowStatus(EStatus::Measuring);
             WriteTestConfig(*TestConfig, 0, false);

@@ -51,7 +51,7 @@ TForm_Main::ESourceChoice TForm_Main::ChooseTestSource() {
     request.OKText = Text(LE::OK);
     request.CancelText = Text(LE::Cancel);
     std::int32_t chosen = 0;
-    if (SelectChoice(request, chosen) != mrOk) return scCancelled;
+    if (SelectChoice(request, chosen) != EModalResult::OK) return scCancelled;
     return chosen == 1 ? scFile : scReader;
 }
 
@@ -85,7 +85,8 @@ bool TForm_Main::LoadConfigFromFile() {
 bool TForm_Main::StartReaderSource() {
     TChangeScope scope(*this);
     if (EEPROMMap->VolatileData.VexoCfgBits.RFIDTestCard()) {
-        if (ShowMessageBox(Text(LE::PlaceDeviceAndTag), "", 1) != mrOk) return false;
+        if (ShowMessageBox(Text(LE::PlaceDeviceAndTag), "", EMessageStyle::OKCancel) != EModalResult::OK)
+            return false;
         if (!CheckDeviceReady(EStatus::Measuring)) return false;
         TryRFIDAgain = true;
         Vexo->evaluate(true, IsTimerMeasure);
@@ -123,7 +124,7 @@ void TForm_Main::ChooseStoredConfig(const tByteBuffer& block) {
     if (candidates.empty()) return;
     StartTimeOut(0);
     std::int32_t chosen = -1;
-    if (ChooseFromConfigList(request, chosen) == mrOk) {
+    if (ChooseFromConfigList(request, chosen) == EModalResult::OK) {
         WriteTestConfig(candidates[static_cast<std::size_t>(chosen)], 0, false);
         StartTimeOut(8500);
     } else {

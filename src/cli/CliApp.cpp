@@ -375,7 +375,7 @@ int TCliRun::ReadDatabase() {
     fDialogs.AnswerMessage = [&](const TMessageBoxRequest& r) {
         if (r.Message == f.Text(LE::DatabaseEmpty))
             empty = true;
-        else if (r.Style == 0)
+        else if (r.Style == EMessageStyle::OK)
             ++errors;
         return MessageBoxResult(r.Style, eMsgButton::OK, false);
     };
@@ -421,7 +421,8 @@ int TCliRun::SaveTo(const std::string& file) {
     const int before = fDialogs.MessagesShown;
     // A file in use is not retried for ever: the command gives up.
     fDialogs.AnswerMessage = [](const TMessageBoxRequest& r) {
-        return r.Style == 1 ? mrCancel : MessageBoxResult(r.Style, eMsgButton::OK, false);
+        return r.Style == EMessageStyle::OKCancel ? EModalResult::Cancel
+                                                  : MessageBoxResult(r.Style, eMsgButton::OK, false);
     };
     f.SaveMeasureFile(STLastFile);
     fDialogs.AnswerMessage = nullptr;
@@ -459,9 +460,10 @@ int TCliRun::Measure() {
 
     int errors = 0;
     fDialogs.AnswerMessage = [&](const TMessageBoxRequest& r) {
-        if (r.Style == 0) ++errors;
+        if (r.Style == EMessageStyle::OK) ++errors;
         // The combination question: --combine says yes.
-        if (r.Message == f.Text(LE::CombineQuestion)) return std::int32_t{fOpt.Combine ? mrYes : mrNo};
+        if (r.Message == f.Text(LE::CombineQuestion))
+            return fOpt.Combine ? EModalResult::Yes : EModalResult::No;
         return MessageBoxResult(r.Style, eMsgButton::OK, false);
     };
     const std::size_t before = f.MeasureList.size();

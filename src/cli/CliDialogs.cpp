@@ -22,10 +22,10 @@ void TCliDialogs::Print(const std::string& caption, const std::string& text) {
     fErr.flush();
 }
 
-std::int32_t TCliDialogs::MessageBox(const TMessageBoxRequest& request) {
+EModalResult TCliDialogs::MessageBox(const TMessageBoxRequest& request) {
     ++MessagesShown;
     Print(request.Caption, request.Message);
-    if (!IsKnownMessageStyle(request.Style)) return mrNone;
+    if (!IsKnownMessageStyle(request.Style)) return EModalResult::None;
     if (AnswerMessage) return AnswerMessage(request);
     return MessageBoxResult(request.Style, eMsgButton::OK, false);
 }
@@ -35,15 +35,15 @@ void TCliDialogs::SystemMessage(const std::string& text, const std::string& capt
     Print(caption, text);
 }
 
-std::int32_t TCliDialogs::Select(const TSelectRequest& request, std::int32_t& chosen) {
+EModalResult TCliDialogs::Select(const TSelectRequest& request, std::int32_t& chosen) {
     if (ChoiceAnswer < 0 || ChoiceAnswer >= static_cast<std::int32_t>(request.Choices.size()))
-        return mrCancel;
+        return EModalResult::Cancel;
     chosen = ChoiceAnswer;
-    return mrOk;
+    return EModalResult::OK;
 }
 
-std::int32_t TCliDialogs::InputQuery(const TQueryRequest&, std::string&) {
-    return mrCancel;
+EModalResult TCliDialogs::InputQuery(const TQueryRequest&, std::string&) {
+    return EModalResult::Cancel;
 }
 
 bool TCliDialogs::OpenFile(const TFileDialogState&, std::string& fileName) {
@@ -60,11 +60,11 @@ bool TCliDialogs::SaveFile(const TFileDialogState&, std::string& fileName) {
     return true;
 }
 
-std::int32_t TCliDialogs::ConfigList(const TConfigListRequest& request, std::int32_t& chosen) {
+EModalResult TCliDialogs::ConfigList(const TConfigListRequest& request, std::int32_t& chosen) {
     if (ChoiceAnswer < 0 || ChoiceAnswer >= static_cast<std::int32_t>(request.Entries.size()))
-        return mrCancel;
+        return EModalResult::Cancel;
     chosen = ChoiceAnswer;
-    return mrOk;
+    return EModalResult::OK;
 }
 
 void TCliDialogs::ShowEvaluationInfo(const std::string& text) {

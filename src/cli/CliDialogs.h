@@ -14,7 +14,7 @@ public:
     explicit TCliDialogs(std::ostream& err) : fErr(err) {}
 
     // Answers a message box; unset: the first button (OK, Yes or Accept).
-    std::function<std::int32_t(const TMessageBoxRequest&)> AnswerMessage;
+    std::function<EModalResult(const TMessageBoxRequest&)> AnswerMessage;
     // The file a save or open dialog answers with; empty: the dialog is cancelled.
     // An open dialog takes it once.
     std::string FileAnswer;
@@ -25,13 +25,13 @@ public:
     // Every message box shown, for the exit status.
     int MessagesShown = 0;
 
-    std::int32_t MessageBox(const TMessageBoxRequest& request) override;
+    EModalResult MessageBox(const TMessageBoxRequest& request) override;
     void SystemMessage(const std::string& text, const std::string& caption) override;
-    std::int32_t Select(const TSelectRequest& request, std::int32_t& chosen) override;
-    std::int32_t InputQuery(const TQueryRequest& request, std::string& text) override;
+    EModalResult Select(const TSelectRequest& request, std::int32_t& chosen) override;
+    EModalResult InputQuery(const TQueryRequest& request, std::string& text) override;
     bool OpenFile(const TFileDialogState& dialog, std::string& fileName) override;
     bool SaveFile(const TFileDialogState& dialog, std::string& fileName) override;
-    std::int32_t ConfigList(const TConfigListRequest& request, std::int32_t& chosen) override;
+    EModalResult ConfigList(const TConfigListRequest& request, std::int32_t& chosen) override;
     void ShowEvaluationInfo(const std::string& text) override;
     void HideEvaluationInfo() override {}
     void ShowVersion(const TVersionInfo& info) override;

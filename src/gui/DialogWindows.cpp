@@ -95,7 +95,7 @@ TForm_OwnMessageBox::TForm_OwnMessageBox(QWidget* parent) : QDialog(parent, NoTi
     connect(Button_Aux, &QPushButton::clicked, this, [this] { ButtonClick(eMsgButton::Aux); });
 }
 
-void TForm_OwnMessageBox::SetMessage(const std::string& Cap, const std::string& Msg, std::int32_t MsgStyle,
+void TForm_OwnMessageBox::SetMessage(const std::string& Cap, const std::string& Msg, EMessageStyle MsgStyle,
                                      const std::string& OK_Text, const std::string& Cancel_Text,
                                      const std::string& Aux_Text, const std::string& CheckBox_Text) {
     MsgType = MsgStyle;
@@ -125,13 +125,13 @@ void TForm_OwnMessageBox::SetMessage(const std::string& Cap, const std::string& 
 }
 
 void TForm_OwnMessageBox::ButtonClick(eMsgButton button) {
-    const std::int32_t result = MessageBoxResult(MsgType, button, CheckBox_1->isChecked());
-    if (result != mrNone) done(result);
+    const EModalResult result = MessageBoxResult(MsgType, button, CheckBox_1->isChecked());
+    if (result != EModalResult::None) EndModal(*this, result);
 }
 
 void TForm_OwnMessageBox::reject() {
     // Only a close from outside (the window manager) gets here: like the system menu, it cancels.
-    done(mrCancel);
+    EndModal(*this, EModalResult::Cancel);
 }
 
 void TForm_OwnMessageBox::keyPressEvent(QKeyEvent* event) {
@@ -155,8 +155,8 @@ TForm_Select::TForm_Select(QWidget* parent) : QDialog(parent) {
     RadioGroup_Select = new QGroupBox(this);
     Button_OK = MakeButton(this);
     Button_Cancel = MakeButton(this);
-    connect(Button_OK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(Button_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(Button_OK, &QPushButton::clicked, this, [this] { EndModal(*this, EModalResult::OK); });
+    connect(Button_Cancel, &QPushButton::clicked, this, [this] { EndModal(*this, EModalResult::Cancel); });
 }
 
 void TForm_Select::SetSelCnt(const std::vector<std::string>& Strings) {
@@ -215,8 +215,8 @@ TForm_InputQuery::TForm_InputQuery(QWidget* parent) : QDialog(parent, NoTitleBut
     Edit_Input = new QLineEdit(this);
     Button_OK = MakeButton(this);
     Button_Cancel = MakeButton(this);
-    connect(Button_OK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(Button_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(Button_OK, &QPushButton::clicked, this, [this] { EndModal(*this, EModalResult::OK); });
+    connect(Button_Cancel, &QPushButton::clicked, this, [this] { EndModal(*this, EModalResult::Cancel); });
     // Typing enables OK; emptying the edit again leaves it enabled.
     connect(Edit_Input, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) Button_OK->setEnabled(true);
@@ -260,8 +260,8 @@ bool TForm_InputQuery::HandleKey(QKeyEvent& event) {
     if (key == eQueryKey::Other) return false;
     // Enter and Escape act when released, never through a default button.
     if (event.type() == QEvent::KeyRelease) {
-        const std::int32_t result = QueryKeyResult(key, Edit_Input->text().toStdString());
-        if (result != mrNone) done(result);
+        const EModalResult result = QueryKeyResult(key, Edit_Input->text().toStdString());
+        if (result != EModalResult::None) EndModal(*this, result);
     }
     event.accept();
     return true;
@@ -291,7 +291,7 @@ TForm_TestCfgList::TForm_TestCfgList(QWidget* parent) : QDialog(parent) {
     ListBox_Cfg->viewport()->installEventFilter(this);
     Button_OK = MakeButton(this);
     Button_OK->setEnabled(false);
-    connect(Button_OK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(Button_OK, &QPushButton::clicked, this, [this] { EndModal(*this, EModalResult::OK); });
     connect(ListBox_Cfg, &QListWidget::itemSelectionChanged, this,
             [this] { Button_OK->setEnabled(!ListBox_Cfg->selectedItems().isEmpty()); });
 }
@@ -399,7 +399,7 @@ TForm_Info::TForm_Info(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     Label_Version = new QLabel(this);
     Label_Version->setStyleSheet("color: black;");
     Button_close = MakeButton(this);
-    connect(Button_close, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(Button_close, &QPushButton::clicked, this, [this] { EndModal(*this, EModalResult::OK); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);

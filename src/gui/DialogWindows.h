@@ -28,13 +28,21 @@ inline constexpr int DialogTitleBarHeight = 24;
 void CentreDialogOn(QWidget& dialog, const QWidget* owner);
 // Height of a word-wrapped label's text at the given width.
 int WrappedTextHeight(const QLabel& label, int width);
-// The work area's width, as the style-6 message box needs it.
+// The work area's width, as the AcceptDecline message box needs it.
 int DesktopWidth(const QWidget* owner);
+
+// The program's modal results travel through QDialog's int result.
+inline void EndModal(QDialog& dialog, EModalResult result) {
+    dialog.done(static_cast<int>(result));
+}
+inline EModalResult ModalResult(int execResult) {
+    return static_cast<EModalResult>(execResult);
+}
 
 class TForm_OwnMessageBox final : public QDialog {
 public:
     explicit TForm_OwnMessageBox(QWidget* parent = nullptr);
-    void SetMessage(const std::string& Cap, const std::string& Msg, std::int32_t MsgStyle,
+    void SetMessage(const std::string& Cap, const std::string& Msg, EMessageStyle MsgStyle,
                     const std::string& OK_Text, const std::string& Cancel_Text, const std::string& Aux_Text,
                     const std::string& CheckBox_Text);
 
@@ -43,7 +51,7 @@ public:
     QPushButton* Button_Cancel;
     QPushButton* Button_Aux;
     QCheckBox* CheckBox_1;
-    std::int32_t MsgType = 0;
+    EMessageStyle MsgType = EMessageStyle::OK;
     TMessageBoxLayout Layout;
 
     void reject() override;
@@ -71,7 +79,7 @@ public:
     std::int32_t SelectionCnt = 0;
     TSelectLayout Layout;
 
-    void reject() override { done(mrCancel); }
+    void reject() override { EndModal(*this, EModalResult::Cancel); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -91,7 +99,7 @@ public:
     bool PromptTouchKeyboard = false;
     TQueryLayout Layout;
 
-    void reject() override { done(mrCancel); }
+    void reject() override { EndModal(*this, EModalResult::Cancel); }
 
 protected:
     // The window sees key strokes before its controls.
@@ -113,7 +121,7 @@ public:
     QPushButton* Button_OK;
     TCfgListLayout Layout;
 
-    void reject() override { done(mrCancel); }
+    void reject() override { EndModal(*this, EModalResult::Cancel); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -45,16 +45,16 @@ TQtDialogs::~TQtDialogs() {
     delete fInfoWindow.data();
 }
 
-std::int32_t TQtDialogs::MessageBox(const TMessageBoxRequest& request) {
+EModalResult TQtDialogs::MessageBox(const TMessageBoxRequest& request) {
     if (!IsKnownMessageStyle(request.Style)) {
         SystemMessage(UnhandledMessageStyleText, "");
-        return mrNone;
+        return EModalResult::None;
     }
     TForm_OwnMessageBox box(fOwner);
     box.SetMessage(request.Caption, request.Message, request.Style, request.OKText, request.CancelText,
                    request.AuxText, request.CheckBoxText);
     CentreDialogOn(box, fOwner);
-    return ExecModal(box, fOwner);
+    return ModalResult(ExecModal(box, fOwner));
 }
 
 void TQtDialogs::SystemMessage(const std::string& text, const std::string& caption) {
@@ -62,7 +62,7 @@ void TQtDialogs::SystemMessage(const std::string& text, const std::string& capti
     ExecModal(box, fOwner);
 }
 
-std::int32_t TQtDialogs::Select(const TSelectRequest& request, std::int32_t& chosen) {
+EModalResult TQtDialogs::Select(const TSelectRequest& request, std::int32_t& chosen) {
     TForm_Select dialog(fOwner);
     dialog.setWindowTitle(Q(request.Caption));
     dialog.Label_Select->setText(Q(request.Label));
@@ -71,19 +71,19 @@ std::int32_t TQtDialogs::Select(const TSelectRequest& request, std::int32_t& cho
     dialog.SetSelCnt(request.Choices);
     dialog.SetItemIndex(request.Preselected);
     CentreDialogOn(dialog, fOwner);
-    const std::int32_t result = ExecModal(dialog, fOwner);
-    if (result == mrOk) chosen = dialog.ItemIndex();
+    const EModalResult result = ModalResult(ExecModal(dialog, fOwner));
+    if (result == EModalResult::OK) chosen = dialog.ItemIndex();
     return result;
 }
 
-std::int32_t TQtDialogs::InputQuery(const TQueryRequest& request, std::string& text) {
+EModalResult TQtDialogs::InputQuery(const TQueryRequest& request, std::string& text) {
     TForm_InputQuery dialog(fOwner);
     dialog.SetQuery(request.Caption, request.Message, request.OKText, request.CancelText, request.TabletMode);
     dialog.Edit_Input->setText(Q(text));
     dialog.Button_OK->setEnabled(request.OKInitiallyEnabled);
     CentreDialogOn(dialog, fOwner);
-    const std::int32_t result = ExecModal(dialog, fOwner);
-    if (result == mrOk) text = dialog.Edit_Input->text().toStdString();
+    const EModalResult result = ModalResult(ExecModal(dialog, fOwner));
+    if (result == EModalResult::OK) text = dialog.Edit_Input->text().toStdString();
     return result;
 }
 
@@ -104,12 +104,12 @@ bool TQtDialogs::SaveFile(const TFileDialogState& dialog, std::string& fileName)
     return ChooseFile(dialog, true, fileName);
 }
 
-std::int32_t TQtDialogs::ConfigList(const TConfigListRequest& request, std::int32_t& chosen) {
+EModalResult TQtDialogs::ConfigList(const TConfigListRequest& request, std::int32_t& chosen) {
     TForm_TestCfgList dialog(fOwner);
     dialog.Fill(request);
     CentreDialogOn(dialog, fOwner);
-    const std::int32_t result = ExecModal(dialog, fOwner);
-    if (result == mrOk) chosen = dialog.ItemIndex();
+    const EModalResult result = ModalResult(ExecModal(dialog, fOwner));
+    if (result == EModalResult::OK) chosen = dialog.ItemIndex();
     return result;
 }
 

@@ -23,13 +23,13 @@ public:
     void SetOwner(QWidget* owner) { fOwner = owner; }
     QWidget* Owner() const { return fOwner; }
 
-    std::int32_t MessageBox(const TMessageBoxRequest& request) override;
+    EModalResult MessageBox(const TMessageBoxRequest& request) override;
     void SystemMessage(const std::string& text, const std::string& caption) override;
-    std::int32_t Select(const TSelectRequest& request, std::int32_t& chosen) override;
-    std::int32_t InputQuery(const TQueryRequest& request, std::string& text) override;
+    EModalResult Select(const TSelectRequest& request, std::int32_t& chosen) override;
+    EModalResult InputQuery(const TQueryRequest& request, std::string& text) override;
     bool OpenFile(const TFileDialogState& dialog, std::string& fileName) override;
     bool SaveFile(const TFileDialogState& dialog, std::string& fileName) override;
-    std::int32_t ConfigList(const TConfigListRequest& request, std::int32_t& chosen) override;
+    EModalResult ConfigList(const TConfigListRequest& request, std::int32_t& chosen) override;
     void ShowEvaluationInfo(const std::string& text) override;
     void HideEvaluationInfo() override;
     void ShowVersion(const TVersionInfo& info) override;

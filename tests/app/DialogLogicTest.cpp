@@ -2,42 +2,53 @@
 
 #include <gtest/gtest.h>
 
+#include "StatePrinters.h"
+
 namespace {
 
 TEST(MessageBox, ResultsOfEveryStyleAndButton) {
+    using S = EMessageStyle;
     struct {
-        std::int32_t style;
+        EMessageStyle style;
         eMsgButton button;
         bool ticked;
-        std::int32_t result;
+        EModalResult result;
     } cases[] = {
-        {0, eMsgButton::OK, false, mrOk},         {1, eMsgButton::OK, false, mrOk},
-        {1, eMsgButton::Cancel, false, mrCancel}, {3, eMsgButton::OK, false, mrYes},
-        {3, eMsgButton::Cancel, false, mrNo},     {3, eMsgButton::Aux, false, mrCancel},
-        {4, eMsgButton::OK, false, mrYes},        {4, eMsgButton::Cancel, false, mrNo},
-        {6, eMsgButton::OK, false, mrYes},        {6, eMsgButton::OK, true, mrYesToAll},
-        {6, eMsgButton::Cancel, false, mrClose},  {6, eMsgButton::Cancel, true, mrClose},
-        {0, eMsgButton::Cancel, false, mrNone},   {4, eMsgButton::Aux, false, mrNone},
-        {2, eMsgButton::OK, false, mrNone},       {5, eMsgButton::OK, false, mrNone},
+        {S::OK, eMsgButton::OK, false, EModalResult::OK},
+        {S::OKCancel, eMsgButton::OK, false, EModalResult::OK},
+        {S::OKCancel, eMsgButton::Cancel, false, EModalResult::Cancel},
+        {S::YesNoCancel, eMsgButton::OK, false, EModalResult::Yes},
+        {S::YesNoCancel, eMsgButton::Cancel, false, EModalResult::No},
+        {S::YesNoCancel, eMsgButton::Aux, false, EModalResult::Cancel},
+        {S::YesNo, eMsgButton::OK, false, EModalResult::Yes},
+        {S::YesNo, eMsgButton::Cancel, false, EModalResult::No},
+        {S::AcceptDecline, eMsgButton::OK, false, EModalResult::Yes},
+        {S::AcceptDecline, eMsgButton::OK, true, EModalResult::YesToAll},
+        {S::AcceptDecline, eMsgButton::Cancel, false, EModalResult::Close},
+        {S::AcceptDecline, eMsgButton::Cancel, true, EModalResult::Close},
+        {S::OK, eMsgButton::Cancel, false, EModalResult::None},
+        {S::YesNo, eMsgButton::Aux, false, EModalResult::None},
+        {S{2}, eMsgButton::OK, false, EModalResult::None},
+        {S{5}, eMsgButton::OK, false, EModalResult::None},
     };
     for (const auto& tc : cases)
         EXPECT_EQ(MessageBoxResult(tc.style, tc.button, tc.ticked), tc.result)
-            << "style " << tc.style << " button " << int(tc.button) << " ticked " << tc.ticked;
-    for (std::int32_t style : {-1, 2, 5, 7}) EXPECT_FALSE(IsKnownMessageStyle(style)) << style;
+            << "style " << int(tc.style) << " button " << int(tc.button) << " ticked " << tc.ticked;
+    for (std::int32_t style : {-1, 2, 5, 7}) EXPECT_FALSE(IsKnownMessageStyle(S{style})) << style;
 }
 
 TEST(MessageBox, ButtonTexts) {
-    EXPECT_EQ(MessageBoxTexts(3).OK->ID, 645u);
-    EXPECT_EQ(MessageBoxTexts(3).Cancel->ID, 646u);
-    EXPECT_EQ(MessageBoxTexts(3).Aux->ID, 15u);
-    EXPECT_EQ(MessageBoxTexts(6).CheckBox->ID, 270u);
-    EXPECT_EQ(MessageBoxTexts(1).Cancel->ID, 15u);
-    EXPECT_EQ(MessageBoxTexts(0).Cancel, nullptr);
-    EXPECT_EQ(MessageBoxTexts(5).OK, nullptr);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle::YesNoCancel).OK->ID, 645u);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle::YesNoCancel).Cancel->ID, 646u);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle::YesNoCancel).Aux->ID, 15u);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle::AcceptDecline).CheckBox->ID, 270u);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle::OKCancel).Cancel->ID, 15u);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle::OK).Cancel, nullptr);
+    EXPECT_EQ(MessageBoxTexts(EMessageStyle{5}).OK, nullptr);
 }
 
-TEST(MessageBox, LayoutStyle0CentresOneButton) {
-    auto l = SetMessageLayout(0, 120, 25, 16, 13, 1280);
+TEST(MessageBox, LayoutOKCentresOneButton) {
+    auto l = SetMessageLayout(EMessageStyle::OK, 120, 25, 16, 13, 1280);
     EXPECT_EQ(l.Width, 360);
     EXPECT_EQ(l.OK.Left, 120);
     EXPECT_FALSE(l.CancelVisible);
@@ -47,8 +58,8 @@ TEST(MessageBox, LayoutStyle0CentresOneButton) {
     EXPECT_EQ(l.Label, (TRect{16, 16, 320, 13}));
 }
 
-TEST(MessageBox, LayoutStyle3PutsCancelInTheMiddle) {
-    auto l = SetMessageLayout(3, 120, 25, 16, 13, 1280);
+TEST(MessageBox, LayoutYesNoCancelPutsCancelInTheMiddle) {
+    auto l = SetMessageLayout(EMessageStyle::YesNoCancel, 120, 25, 16, 13, 1280);
     EXPECT_EQ(l.Width, 480);
     EXPECT_EQ(l.Cancel.Left, 180); // centred: (480 - 120) / 2
     EXPECT_EQ(l.OK.Left, 240 - 180 - 5);
@@ -58,16 +69,16 @@ TEST(MessageBox, LayoutStyle3PutsCancelInTheMiddle) {
 }
 
 TEST(MessageBox, TallerMessageMovesButtonsDown) {
-    auto one = SetMessageLayout(1, 120, 25, 16, 13, 1280);
-    auto three = SetMessageLayout(1, 120, 25, 16, 39, 1280);
+    auto one = SetMessageLayout(EMessageStyle::OKCancel, 120, 25, 16, 13, 1280);
+    auto three = SetMessageLayout(EMessageStyle::OKCancel, 120, 25, 16, 39, 1280);
     EXPECT_EQ(three.Height - one.Height, 26);
     EXPECT_EQ(three.OK.Top, three.Label.Bottom() + 20);
     EXPECT_EQ(three.Cancel.Left, 185);
     EXPECT_EQ(three.OK.Left, 180 - 120 - 5);
 }
 
-TEST(MessageBox, LayoutStyle6HasTheCheckBox) {
-    auto l = SetMessageLayout(6, 120, 25, 16, 13, 1280);
+TEST(MessageBox, LayoutAcceptDeclineHasTheCheckBox) {
+    auto l = SetMessageLayout(EMessageStyle::AcceptDecline, 120, 25, 16, 13, 1280);
     EXPECT_EQ(l.Width, 960);
     EXPECT_TRUE(l.CheckBoxVisible);
     EXPECT_EQ(l.CheckBox.Top, 49);
@@ -99,10 +110,10 @@ TEST(Dialogs, QueryLayoutAndKeys) {
     EXPECT_EQ(l.Edit, (TRect{50, 49, 260, 21}));
     EXPECT_EQ(l.OK.Top, 90);
     EXPECT_EQ(l.Height, 13 + 21 + 25 + 100);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Enter, ""), mrNone);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Enter, "x"), mrOk);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Escape, "x"), mrCancel);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Other, "x"), mrNone);
+    EXPECT_EQ(QueryKeyResult(eQueryKey::Enter, ""), EModalResult::None);
+    EXPECT_EQ(QueryKeyResult(eQueryKey::Enter, "x"), EModalResult::OK);
+    EXPECT_EQ(QueryKeyResult(eQueryKey::Escape, "x"), EModalResult::Cancel);
+    EXPECT_EQ(QueryKeyResult(eQueryKey::Other, "x"), EModalResult::None);
 }
 
 TEST(Dialogs, ConfigListLayout) {

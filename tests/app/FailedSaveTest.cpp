@@ -236,16 +236,16 @@ TEST_P(SaveFails, OldFileStaysNothingLeftBehindTheUserIsTold) {
             return s;
         }();
         if (c.File == eFile::MeasureFile) {
-            Box.Dialogs.Expect("SaveFile", mrOk, 0, target);
+            Box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, target);
             // An existing file is asked about: add to it.
-            if (!inUse && !missing) Box.Dialogs.Expect("MessageBox", mrYes);
-            Box.Dialogs.Expect("MessageBox", mrOk);
-            Box.Dialogs.Expect("SaveFile", mrCancel); // the user gives up
+            if (!inUse && !missing) Box.Dialogs.Expect("MessageBox", EModalResult::Yes);
+            Box.Dialogs.Expect("MessageBox", EModalResult::OK);
+            Box.Dialogs.Expect("SaveFile", EModalResult::Cancel); // the user gives up
             form->Menu_SaveFileClick();
         } else {
             form->TrackMeasurementFile = target;
-            Box.Dialogs.Expect("MessageBox", mrOk);     // try again: fails again
-            Box.Dialogs.Expect("MessageBox", mrCancel); // give up
+            Box.Dialogs.Expect("MessageBox", EModalResult::OK);     // try again: fails again
+            Box.Dialogs.Expect("MessageBox", EModalResult::Cancel); // give up
             form->SaveMeasureFile(STTrackFile);
         }
         EXPECT_TRUE(Box.Dialogs.ScriptDone());

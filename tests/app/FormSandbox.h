@@ -52,14 +52,14 @@ struct TDialogCall {
                       // "ConfigList", "EvaluationInfo", "HideEvaluationInfo", "Version"
     std::string Text;
     std::string Caption;
-    std::int32_t Style = 0;
+    EMessageStyle Style{};
     TMessageBoxRequest Box;
     TVersionInfo Version;
 };
 
 struct TScriptedAnswer {
     std::string Kind;
-    std::int32_t Result = 0;
+    EModalResult Result = EModalResult::None;
     std::int32_t Index = 0;
     std::string Text;
 };
@@ -67,7 +67,7 @@ struct TScriptedAnswer {
 class TScriptedDialogs : public IDialogs {
 public:
     // The next modal dialog must be of this kind; it answers with result (and index or text).
-    void Expect(const std::string& kind, std::int32_t result, std::int32_t index = 0, std::string text = {}) {
+    void Expect(const std::string& kind, EModalResult result, std::int32_t index = 0, std::string text = {}) {
         fScript.push_back({kind, result, index, std::move(text)});
     }
     bool ScriptDone() const { return fScript.empty(); }
@@ -75,50 +75,50 @@ public:
     // Runs while a modal dialog is open (to look at the window meanwhile).
     std::function<void(const TDialogCall&)> WhileOpen;
 
-    std::int32_t MessageBox(const TMessageBoxRequest& request) override {
+    EModalResult MessageBox(const TMessageBoxRequest& request) override {
         TDialogCall call{"MessageBox", request.Message, request.Caption, request.Style, request, {}};
         return Take(call).Result;
     }
     void SystemMessage(const std::string& text, const std::string& caption) override {
-        TDialogCall call{"SystemMessage", text, caption, 0, {}, {}};
+        TDialogCall call{"SystemMessage", text, caption, {}, {}, {}};
         Take(call);
     }
-    std::int32_t Select(const TSelectRequest& request, std::int32_t& chosen) override {
-        TDialogCall call{"Select", request.Label, request.Caption, 0, {}, {}};
+    EModalResult Select(const TSelectRequest& request, std::int32_t& chosen) override {
+        TDialogCall call{"Select", request.Label, request.Caption, {}, {}, {}};
         TScriptedAnswer a = Take(call);
         chosen = a.Index;
         return a.Result;
     }
-    std::int32_t InputQuery(const TQueryRequest& request, std::string& text) override {
-        TDialogCall call{"InputQuery", request.Message, request.Caption, 0, {}, {}};
+    EModalResult InputQuery(const TQueryRequest& request, std::string& text) override {
+        TDialogCall call{"InputQuery", request.Message, request.Caption, {}, {}, {}};
         TScriptedAnswer a = Take(call);
-        if (a.Result == mrOk) text = a.Text;
+        if (a.Result == EModalResult::OK) text = a.Text;
         return a.Result;
     }
     bool OpenFile(const TFileDialogState& dialog, std::string& fileName) override {
-        TDialogCall call{"OpenFile", dialog.FileName, dialog.InitialDir, 0, {}, {}};
+        TDialogCall call{"OpenFile", dialog.FileName, dialog.InitialDir, {}, {}, {}};
         TScriptedAnswer a = Take(call);
         fileName = a.Text;
-        return a.Result == mrOk;
+        return a.Result == EModalResult::OK;
     }
     bool SaveFile(const TFileDialogState& dialog, std::string& fileName) override {
-        TDialogCall call{"SaveFile", dialog.FileName, dialog.InitialDir, 0, {}, {}};
+        TDialogCall call{"SaveFile", dialog.FileName, dialog.InitialDir, {}, {}, {}};
         TScriptedAnswer a = Take(call);
         fileName = a.Text;
-        return a.Result == mrOk;
+        return a.Result == EModalResult::OK;
     }
-    std::int32_t ConfigList(const TConfigListRequest& request, std::int32_t& chosen) override {
-        TDialogCall call{"ConfigList", "", request.Caption, 0, {}, {}};
+    EModalResult ConfigList(const TConfigListRequest& request, std::int32_t& chosen) override {
+        TDialogCall call{"ConfigList", "", request.Caption, {}, {}, {}};
         TScriptedAnswer a = Take(call);
         chosen = a.Index;
         return a.Result;
     }
     void ShowEvaluationInfo(const std::string& text) override {
-        Calls.push_back({"EvaluationInfo", text, "", 0, {}, {}});
+        Calls.push_back({"EvaluationInfo", text, "", {}, {}, {}});
     }
-    void HideEvaluationInfo() override { Calls.push_back({"HideEvaluationInfo", "", "", 0, {}, {}}); }
+    void HideEvaluationInfo() override { Calls.push_back({"HideEvaluationInfo", "", "", {}, {}, {}}); }
     void ShowVersion(const TVersionInfo& info) override {
-        TDialogCall call{"Version", info.ProgName, "", 0, {}, info};
+        TDialogCall call{"Version", info.ProgName, "", {}, {}, info};
         Calls.push_back(call);
         if (WhileOpen) WhileOpen(call);
     }
@@ -138,7 +138,7 @@ private:
             ADD_FAILURE() << "unexpected " << call.Kind << ": \"" << call.Text << "\" (caption \""
                           << call.Caption << "\")"
                           << (fScript.empty() ? "" : ", expected " + fScript.front().Kind);
-            return {call.Kind, mrCancel, -1, {}};
+            return {call.Kind, EModalResult::Cancel, -1, {}};
         }
         TScriptedAnswer a = fScript.front();
         fScript.pop_front();

@@ -151,7 +151,7 @@ TEST_F(LineImageLayout, ThePictureGoesWithTheSelectionTheEntryAndTheList) {
 
     // Deleting the entry shown.
     form->SelectMeasurement(0);
-    box.Dialogs.Expect("MessageBox", mrYes);
+    box.Dialogs.Expect("MessageBox", EModalResult::Yes);
     form->DeleteEntriesClick();
     EXPECT_FALSE(form->FormPaint().has_value());
     EXPECT_EQ(Res().Height, Full);

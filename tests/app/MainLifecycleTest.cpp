@@ -396,7 +396,7 @@ TEST(MainMenus, SettingCommandsTickTheirItemsAndWriteTheSetting) {
 
     // Shortcuts are handled even when they have nothing to do; Ctrl+L opens the file dialog.
     EXPECT_TRUE(form->FormShortCut('S', true));
-    box.Dialogs.Expect("OpenFile", mrCancel);
+    box.Dialogs.Expect("OpenFile", EModalResult::Cancel);
     EXPECT_TRUE(form->FormShortCut('L', true));
     ASSERT_EQ(box.Dialogs.Calls.size(), 1u);
     box.Dialogs.Calls.clear();
@@ -416,14 +416,14 @@ TEST(MainClose, SaveOnExitAsksOnlyWhenTheListHoldsEntries) {
     }
     auto form = box.Start();
     form->MeasureList.push_back(std::make_unique<TMeasureSet>());
-    box.Dialogs.Expect("MessageBox", mrCancel);
+    box.Dialogs.Expect("MessageBox", EModalResult::Cancel);
     EXPECT_FALSE(form->RequestClose());
     EXPECT_FALSE(form->Closed());
     ASSERT_EQ(box.Dialogs.Calls.size(), 1u);
     EXPECT_EQ(box.Dialogs.Calls[0].Text, "Do you want to save the data before closing the program?");
     EXPECT_EQ(box.Dialogs.Calls[0].Caption, "");
-    EXPECT_EQ(box.Dialogs.Calls[0].Style, 3);
-    box.Dialogs.Expect("MessageBox", mrNo);
+    EXPECT_EQ(box.Dialogs.Calls[0].Style, EMessageStyle::YesNoCancel);
+    box.Dialogs.Expect("MessageBox", EModalResult::No);
     EXPECT_TRUE(form->RequestClose());
     EXPECT_TRUE(box.Dialogs.ScriptDone());
 }

@@ -180,14 +180,15 @@ TEST(MainStatus, SelectComboTextSelectsOrAppends) {
 TEST_F(StatusFixture, MessageBoxStylesTextsAndResults) {
     Start();
     struct {
-        std::int32_t Style;
-        std::int32_t Answer;
+        EMessageStyle Style;
+        EModalResult Answer;
         const char *OK, *Cancel, *Aux, *CheckBox;
-    } cases[] = {{0, mrOk, "OK", "", "", ""},
-                 {1, mrCancel, "OK", "Cancel", "", ""},
-                 {3, mrYes, "Yes", "No", "Cancel", ""},
-                 {4, mrNo, "Yes", "No", "", ""},
-                 {6, mrYesToAll, "Accept", "Decline", "", "Do not show again"}};
+    } cases[] = {
+        {EMessageStyle::OK, EModalResult::OK, "OK", "", "", ""},
+        {EMessageStyle::OKCancel, EModalResult::Cancel, "OK", "Cancel", "", ""},
+        {EMessageStyle::YesNoCancel, EModalResult::Yes, "Yes", "No", "Cancel", ""},
+        {EMessageStyle::YesNo, EModalResult::No, "Yes", "No", "", ""},
+        {EMessageStyle::AcceptDecline, EModalResult::YesToAll, "Accept", "Decline", "", "Do not show again"}};
     for (const auto& c : cases) {
         box.Dialogs.Expect("MessageBox", c.Answer);
         EXPECT_EQ(form->ShowMessageBox("msg", "cap", c.Style), c.Answer);
@@ -195,14 +196,14 @@ TEST_F(StatusFixture, MessageBoxStylesTextsAndResults) {
         EXPECT_EQ(r.Style, c.Style);
         EXPECT_EQ(r.Message, "msg");
         EXPECT_EQ(r.Caption, "cap");
-        EXPECT_EQ(r.OKText, c.OK) << c.Style;
-        EXPECT_EQ(r.CancelText, c.Cancel) << c.Style;
-        EXPECT_EQ(r.AuxText, c.Aux) << c.Style;
-        EXPECT_EQ(r.CheckBoxText, c.CheckBox) << c.Style;
+        EXPECT_EQ(r.OKText, c.OK) << int(c.Style);
+        EXPECT_EQ(r.CancelText, c.Cancel) << int(c.Style);
+        EXPECT_EQ(r.AuxText, c.Aux) << int(c.Style);
+        EXPECT_EQ(r.CheckBoxText, c.CheckBox) << int(c.Style);
     }
     for (std::int32_t style : {2, 5, 7, -1}) {
-        box.Dialogs.Expect("SystemMessage", 0);
-        EXPECT_EQ(form->ShowMessageBox("msg", "cap", style), 0);
+        box.Dialogs.Expect("SystemMessage", EModalResult::None);
+        EXPECT_EQ(form->ShowMessageBox("msg", "cap", EMessageStyle{style}), EModalResult::None);
         EXPECT_EQ(box.Dialogs.Calls.back().Text, "Message-Flag nicht behandelt. Bitte ergänzen!");
         EXPECT_EQ(box.Dialogs.Calls.back().Caption, "");
     }
@@ -217,12 +218,12 @@ TEST_F(StatusFixture, ModalDialogsRestTheStatusCounterAndTheClockPoll) {
     };
     for (bool clockOn : {true, false}) {
         form->Timer_VexoClock.SetEnabled(clockOn);
-        box.Dialogs.Expect("MessageBox", mrOk);
-        form->ShowMessageBox("m", "", 0);
-        box.Dialogs.Expect("InputQuery", mrCancel);
+        box.Dialogs.Expect("MessageBox", EModalResult::OK);
+        form->ShowMessageBox("m", "", EMessageStyle::OK);
+        box.Dialogs.Expect("InputQuery", EModalResult::Cancel);
         std::string text = "keep";
         form->QueryText("c", "p", true, text);
-        box.Dialogs.Expect("Select", mrOk, 1);
+        box.Dialogs.Expect("Select", EModalResult::OK, 1);
         std::int32_t chosen = -1;
         form->SelectChoice(TSelectRequest{"c", "l", {"a", "b"}, 0, "OK", "Cancel"}, chosen);
         EXPECT_EQ(chosen, 1);
@@ -237,8 +238,8 @@ TEST_F(StatusFixture, ModalDialogsRestTheStatusCounterAndTheClockPoll) {
     // The seconds a dialog stays open do not count.
     form->ShowStatus(EStatus::Ready);
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { box.Clock.Advance(5000); };
-    box.Dialogs.Expect("MessageBox", mrOk);
-    form->ShowMessageBox("m", "", 0);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
+    form->ShowMessageBox("m", "", EMessageStyle::OK);
     EXPECT_EQ(form->State.ActiveCount, 0);
 }
 
@@ -246,10 +247,10 @@ TEST_F(StatusFixture, ErrorMessageShowsErrorMessageOpenThenTheStatusAfter) {
     Start();
     std::vector<EStatus> statusWhileOpen;
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { statusWhileOpen.push_back(form->State.Current); };
-    box.Dialogs.Expect("MessageBox", mrOk);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
     form->ShowErrorMessage("Port not opened", "", EStatus::Ready);
     EXPECT_EQ(statusWhileOpen, std::vector<EStatus>{EStatus::ErrorMessageOpen});
-    EXPECT_EQ(box.Dialogs.Calls.back().Style, 0);
+    EXPECT_EQ(box.Dialogs.Calls.back().Style, EMessageStyle::OK);
     EXPECT_EQ(form->State.Current, EStatus::Ready);
     EXPECT_EQ(form->StatusBar.Panels[0].Text, "Ready");
     EXPECT_TRUE(form->Timer_StateCnt.Enabled());
@@ -258,16 +259,16 @@ TEST_F(StatusFixture, ErrorMessageShowsErrorMessageOpenThenTheStatusAfter) {
 TEST_F(StatusFixture, QueryTextAsksAgainForAnEmptyAnswerWhereOneIsNeeded) {
     Start();
     std::string text = "old";
-    box.Dialogs.Expect("InputQuery", mrOk, 0, "");
-    box.Dialogs.Expect("InputQuery", mrOk, 0, "new");
-    EXPECT_EQ(form->QueryText("c", "p", false, text), mrOk);
+    box.Dialogs.Expect("InputQuery", EModalResult::OK, 0, "");
+    box.Dialogs.Expect("InputQuery", EModalResult::OK, 0, "new");
+    EXPECT_EQ(form->QueryText("c", "p", false, text), EModalResult::OK);
     EXPECT_EQ(text, "new");
-    box.Dialogs.Expect("InputQuery", mrOk, 0, "");
-    EXPECT_EQ(form->QueryText("c", "p", true, text), mrOk);
+    box.Dialogs.Expect("InputQuery", EModalResult::OK, 0, "");
+    EXPECT_EQ(form->QueryText("c", "p", true, text), EModalResult::OK);
     EXPECT_EQ(text, "");
     text = "kept";
-    box.Dialogs.Expect("InputQuery", mrCancel, 0, "typed");
-    EXPECT_EQ(form->QueryText("c", "p", true, text), mrCancel);
+    box.Dialogs.Expect("InputQuery", EModalResult::Cancel, 0, "typed");
+    EXPECT_EQ(form->QueryText("c", "p", true, text), EModalResult::Cancel);
     EXPECT_EQ(text, "kept");
     EXPECT_TRUE(box.Dialogs.ScriptDone());
 }
@@ -313,7 +314,7 @@ TEST_F(StatusFixture, EveryHandlerRaisesOneChangeNotification) {
     form->Menu_ShutDownOnCloseClick(); // calls nothing that notifies by itself
     EXPECT_EQ(box.Changes, before + 1);
     before = box.Changes;
-    box.Dialogs.Expect("MessageBox", mrOk);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
     form->ShowErrorMessage("x", "", EStatus::Ready); // nested status changes and a dialog
     EXPECT_EQ(box.Changes, before + 1);
     before = box.Changes;

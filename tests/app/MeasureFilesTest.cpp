@@ -68,7 +68,7 @@ TEST_F(MeasureFiles, LoadFailures) {
 
     // Missing: the path is named, the list stays.
     Add(MakeEntry("keep"));
-    box.Dialogs.Expect("MessageBox", mrOk);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
     f.LoadMeasureFile(path("none.tsv"));
     EXPECT_EQ(box.Dialogs.Calls.back().Text, "The file could not be found: " + path("none.tsv"));
     EXPECT_EQ(Ids(), "keep");
@@ -77,7 +77,7 @@ TEST_F(MeasureFiles, LoadFailures) {
     {
         THeldFile lock(path("held.tsv"));
         ASSERT_TRUE(lock.Held());
-        box.Dialogs.Expect("MessageBox", mrOk);
+        box.Dialogs.Expect("MessageBox", EModalResult::OK);
         f.LoadMeasureFile(path("held.tsv"));
         EXPECT_EQ(box.Dialogs.Calls.back().Text, std::string(LE::FileInUse.Def));
         EXPECT_EQ(Ids(), "keep");
@@ -86,7 +86,7 @@ TEST_F(MeasureFiles, LoadFailures) {
     // Another style, or an empty first line: the error box, and the list is empty.
     for (const char* name : {"long.tsv", "empty.tsv"}) {
         Add(MakeEntry("keep"));
-        box.Dialogs.Expect("MessageBox", mrOk);
+        box.Dialogs.Expect("MessageBox", EModalResult::OK);
         f.LoadMeasureFile(path(name));
         EXPECT_EQ(box.Dialogs.Calls.back().Text, std::string(LE::FileReadError.Def));
         EXPECT_EQ(box.Dialogs.Calls.back().Caption, "Incompatible file");
@@ -96,7 +96,7 @@ TEST_F(MeasureFiles, LoadFailures) {
     // A rejected line stops the load; the entries before it stay, a repeated Test ID once.
     std::optional<EStatus> statusWhileOpen;
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { statusWhileOpen = f.State.Current; };
-    box.Dialogs.Expect("MessageBox", mrOk);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
     f.LoadMeasureFile(path("short.tsv"));
     EXPECT_EQ(statusWhileOpen, EStatus::ErrorMessageOpen);
     EXPECT_EQ(Ids(), "12");
@@ -116,18 +116,18 @@ TEST_F(MeasureFiles, LoadSortsWithTheCurrentModeAndAsksToSaveFirst) {
     WriteLines(path("a.tsv"), {Header(), Line("2"), Line("3"), Line("1")});
     f.MeasureSortMode = TestIDUp;
     Add(MakeEntry("x"));
-    box.Dialogs.Expect("MessageBox", mrCancel);
+    box.Dialogs.Expect("MessageBox", EModalResult::Cancel);
     f.Menu_LoadFileClick();
     EXPECT_EQ(Ids(), "x");
-    box.Dialogs.Expect("MessageBox", mrNo);
-    box.Dialogs.Expect("OpenFile", mrOk, 0, path("a.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::No);
+    box.Dialogs.Expect("OpenFile", EModalResult::OK, 0, path("a.tsv"));
     f.Menu_LoadFileClick();
     EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Text,
               "Opening a file will overwrite the current list. Save it before?");
     EXPECT_EQ(Ids(), "123");
     // With an empty list there is no question.
     f.ClearMeasureList();
-    box.Dialogs.Expect("OpenFile", mrCancel);
+    box.Dialogs.Expect("OpenFile", EModalResult::Cancel);
     f.Menu_LoadFileClick();
 }
 
@@ -148,7 +148,7 @@ TEST_F(MeasureFiles, SaveAskedNewOverwriteAndMerge) {
     Add(MakeEntry("1"));
     Add(MakeEntry("2"));
     // A new file: header and one line per entry.
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("out.tsv"));
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("out.tsv"));
     f.Button_SaveClick();
     auto lines = ReadLines(path("out.tsv"));
     ASSERT_EQ(lines.size(), 3u);
@@ -158,20 +158,20 @@ TEST_F(MeasureFiles, SaveAskedNewOverwriteAndMerge) {
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
 
     // The same list merged again leaves the file as it is.
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("out.tsv"));
-    box.Dialogs.Expect("MessageBox", mrYes);
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("out.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::Yes);
     f.Menu_SaveFileClick();
     EXPECT_EQ(ReadFileBytes(path("out.tsv")), bytes);
     EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Text, std::string(LE::AddToSelectedFile.Def));
 
     // Cancel leaves it; No writes the list alone.
     WriteLines(path("out.tsv"), {Header(), Line("9")});
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("out.tsv"));
-    box.Dialogs.Expect("MessageBox", mrCancel);
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("out.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::Cancel);
     f.Menu_SaveFileClick();
     EXPECT_EQ(ReadLines(path("out.tsv")).size(), 2u);
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("out.tsv"));
-    box.Dialogs.Expect("MessageBox", mrNo);
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("out.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::No);
     f.Menu_SaveFileClick();
     lines = ReadLines(path("out.tsv"));
     ASSERT_EQ(lines.size(), 3u);
@@ -202,15 +202,15 @@ TEST_F(MeasureFiles, MergeIntoAFileOfAnotherStyle) {
     const std::vector<std::string> other{BuildTSVHeader(TSVVLong, *f.LanguageFile)};
     WriteLines(path("long.tsv"), other);
     // Asked: the message, then the dialog again.
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("long.tsv"));
-    box.Dialogs.Expect("MessageBox", mrYes);
-    box.Dialogs.Expect("MessageBox", mrOk);
-    box.Dialogs.Expect("SaveFile", mrCancel);
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("long.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::Yes);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
+    box.Dialogs.Expect("SaveFile", EModalResult::Cancel);
     f.Menu_SaveFileClick();
     EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Caption, "Incompatible file");
     // The tracking file: the message, and no save.
     f.TrackMeasurementFile = path("long.tsv");
-    box.Dialogs.Expect("MessageBox", mrOk);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
     f.SaveMeasureFile(STTrackFile);
     EXPECT_EQ(ReadLines(path("long.tsv")), other);
     // An empty first line counts as a file of the right style.
@@ -229,22 +229,22 @@ TEST_F(MeasureFiles, AFileInUseIsRetriedAndAnAutomaticTargetCanBeGivenUp) {
     THeldFile lock(path("t.tsv"));
     ASSERT_TRUE(lock.Held());
     // Asked: the message, then the dialog again.
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("t.tsv"));
-    box.Dialogs.Expect("MessageBox", mrOk);
-    box.Dialogs.Expect("SaveFile", mrCancel);
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("t.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
+    box.Dialogs.Expect("SaveFile", EModalResult::Cancel);
     f.Menu_SaveFileClick();
-    EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Style, 0);
+    EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Style, EMessageStyle::OK);
 
     // Automatic: OK tries again, Cancel gives up.
-    box.Dialogs.Expect("MessageBox", mrOk);
-    box.Dialogs.Expect("MessageBox", mrCancel);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
+    box.Dialogs.Expect("MessageBox", EModalResult::Cancel);
     f.SaveMeasureFile(STTrackFile);
-    EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Style, 1);
+    EXPECT_EQ(box.Dialogs.Of("MessageBox").back().Style, EMessageStyle::OKCancel);
     EXPECT_EQ(ReadLines(path("t.tsv")).size(), 1u);
 
     // Freed while the message is open: the next try saves.
     box.Dialogs.WhileOpen = [&](const TDialogCall&) { lock.Release(); };
-    box.Dialogs.Expect("MessageBox", mrOk);
+    box.Dialogs.Expect("MessageBox", EModalResult::OK);
     f.SaveMeasureFile(STTrackFile);
     EXPECT_EQ(ReadLines(path("t.tsv")).size(), 2u);
 }
@@ -275,7 +275,7 @@ TEST_F(MeasureFiles, NewMeasurementIsAddedSelectedAndSavedAsConfigured) {
     f.AutoSave = false;
     f.TrackMeasurements = false;
     f.NewMeasureSet = MakeEntry("c");
-    box.Dialogs.Expect("SaveFile", mrCancel);
+    box.Dialogs.Expect("SaveFile", EModalResult::Cancel);
     f.AddNewMeasurement();
     EXPECT_EQ(Ids(), "abc");
 }
@@ -285,10 +285,10 @@ TEST_F(MeasureFiles, CtrlSOnlyWithEntriesAndSaveOnExit) {
     TForm_Main& f = Start();
     EXPECT_TRUE(f.FormShortCut('s', true)); // empty list: no dialog
     Add(MakeEntry("1"));
-    box.Dialogs.Expect("SaveFile", mrCancel);
+    box.Dialogs.Expect("SaveFile", EModalResult::Cancel);
     EXPECT_TRUE(f.FormShortCut('S', true));
-    box.Dialogs.Expect("MessageBox", mrYes);
-    box.Dialogs.Expect("SaveFile", mrOk, 0, path("exit.tsv"));
+    box.Dialogs.Expect("MessageBox", EModalResult::Yes);
+    box.Dialogs.Expect("SaveFile", EModalResult::OK, 0, path("exit.tsv"));
     EXPECT_TRUE(f.RequestClose());
     EXPECT_EQ(ReadLines(path("exit.tsv")).size(), 2u);
 }

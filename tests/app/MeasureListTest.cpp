@@ -150,17 +150,17 @@ TEST_F(MeasureList, CommentsThroughTheTextInput) {
 
     form->SelectMeasurement(0);
     EXPECT_TRUE(form->PopupMenu_ResultsPopup());
-    box.Dialogs.Expect("InputQuery", mrOk, 0, "checked twice");
+    box.Dialogs.Expect("InputQuery", EModalResult::OK, 0, "checked twice");
     form->ListView_MeasurementsDblClick();
     EXPECT_EQ(form->MeasureList[0]->UserComment, "checked twice");
     const auto query = box.Dialogs.Of("InputQuery").back();
     EXPECT_EQ(query.Caption, "User comments");
     EXPECT_EQ(query.Text, "All comments added to the measurements are solely in the users responsibility.");
 
-    box.Dialogs.Expect("InputQuery", mrCancel);
+    box.Dialogs.Expect("InputQuery", EModalResult::Cancel);
     form->AddCommentClick();
     EXPECT_EQ(form->MeasureList[0]->UserComment, "checked twice");
-    box.Dialogs.Expect("InputQuery", mrOk, 0, "");
+    box.Dialogs.Expect("InputQuery", EModalResult::OK, 0, "");
     form->AddCommentClick();
     EXPECT_EQ(form->MeasureList[0]->UserComment, "");
 }
@@ -169,13 +169,13 @@ TEST_F(MeasureList, DeletingTheSelectedEntryAndTheWholeList) {
     for (const char* id : {"1", "2", "3"})
         Add(MakeEntry(id, "CRP", MakeDate(2026, 5, 20), {{"V", "n", "1", "u", "c"}}));
     form->SelectMeasurement(1);
-    box.Dialogs.Expect("MessageBox", mrNo);
+    box.Dialogs.Expect("MessageBox", EModalResult::No);
     form->DeleteEntriesClick();
     EXPECT_EQ(Order(), "123");
     EXPECT_EQ(box.Dialogs.Calls.back().Text, "Delete the selected entry?");
-    EXPECT_EQ(box.Dialogs.Calls.back().Style, 4);
+    EXPECT_EQ(box.Dialogs.Calls.back().Style, EMessageStyle::YesNo);
 
-    box.Dialogs.Expect("MessageBox", mrYes);
+    box.Dialogs.Expect("MessageBox", EModalResult::Yes);
     form->DeleteEntriesClick();
     EXPECT_EQ(Order(), "13");
     EXPECT_EQ(form->ListView_Measurements.ItemCount, 2);
@@ -183,10 +183,10 @@ TEST_F(MeasureList, DeletingTheSelectedEntryAndTheWholeList) {
     EXPECT_TRUE(form->SelResultList.empty());
     EXPECT_EQ(form->ListView_Results.ItemCount, 0);
 
-    box.Dialogs.Expect("MessageBox", mrNo);
+    box.Dialogs.Expect("MessageBox", EModalResult::No);
     form->Menu_DeleteListClick();
     EXPECT_EQ(Order(), "13");
-    box.Dialogs.Expect("MessageBox", mrYes);
+    box.Dialogs.Expect("MessageBox", EModalResult::Yes);
     form->Menu_DeleteListClick();
     EXPECT_TRUE(form->MeasureList.empty());
     EXPECT_EQ(box.Dialogs.Calls.back().Text, "Delete all entries in the current list?");
@@ -224,7 +224,7 @@ TEST_F(MeasureList, DeletingTakesTheEntryChosenBeforeTheQuestion) {
         form->ListView_MeasurementsColumnClick(0); // Test ID ascending
         form->SelectMeasurement(1);
         box.Dialogs.WhileOpen = [&](const TDialogCall&) { c.meanwhile(*form); };
-        box.Dialogs.Expect("MessageBox", mrYes);
+        box.Dialogs.Expect("MessageBox", EModalResult::Yes);
         form->DeleteEntriesClick();
         box.Dialogs.WhileOpen = nullptr;
         EXPECT_EQ(Order(), c.left);

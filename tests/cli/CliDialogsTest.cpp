@@ -4,14 +4,16 @@
 
 #include <sstream>
 
+#include "StatePrinters.h"
+
 namespace {
 
 TEST(CliDialogs, MessagesGoToStandardErrorCaptionFirst) {
     std::ostringstream err;
     TCliDialogs d(err);
     EXPECT_EQ(d.MessageBox({"Waiting for device: time out.\r\nThe connection has been closed.",
-                            "Vexo has been disconnected!", 0, "OK", "", "", ""}),
-              mrOk);
+                            "Vexo has been disconnected!", EMessageStyle::OK, "OK", "", "", ""}),
+              EModalResult::OK);
     d.SystemMessage("Could not open file /x/DRConfigRO.ini", "File Error");
     EXPECT_EQ(err.str(),
               "Vexo has been disconnected!\nWaiting for device: time out.\nThe connection has been "
@@ -22,18 +24,22 @@ TEST(CliDialogs, MessagesGoToStandardErrorCaptionFirst) {
 TEST(CliDialogs, QuestionsAnsweredByPolicy) {
     std::ostringstream err;
     TCliDialogs d(err);
-    EXPECT_EQ(d.MessageBox({"Save?", "", 3, "", "", "", ""}), mrYes); // the first button by default
-    EXPECT_EQ(d.MessageBox({"?", "", 5, "", "", "", ""}), mrNone);    // a style no box has
-    d.AnswerMessage = [](const TMessageBoxRequest& r) { return r.Style == 4 ? mrNo : mrOk; };
-    EXPECT_EQ(d.MessageBox({"Combine?", "", 4, "", "", "", ""}), mrNo);
+    EXPECT_EQ(d.MessageBox({"Save?", "", EMessageStyle::YesNoCancel, "", "", "", ""}),
+              EModalResult::Yes); // the first button by default
+    EXPECT_EQ(d.MessageBox({"?", "", EMessageStyle{5}, "", "", "", ""}),
+              EModalResult::None); // a style no box has
+    d.AnswerMessage = [](const TMessageBoxRequest& r) {
+        return r.Style == EMessageStyle::YesNo ? EModalResult::No : EModalResult::OK;
+    };
+    EXPECT_EQ(d.MessageBox({"Combine?", "", EMessageStyle::YesNo, "", "", "", ""}), EModalResult::No);
 
     std::int32_t chosen = 7;
-    EXPECT_EQ(d.ConfigList({"List", "OK", {"a - 1", "b - 2"}}, chosen), mrCancel);
+    EXPECT_EQ(d.ConfigList({"List", "OK", {"a - 1", "b - 2"}}, chosen), EModalResult::Cancel);
     d.ChoiceAnswer = 1;
-    EXPECT_EQ(d.ConfigList({"List", "OK", {"a - 1", "b - 2"}}, chosen), mrOk);
+    EXPECT_EQ(d.ConfigList({"List", "OK", {"a - 1", "b - 2"}}, chosen), EModalResult::OK);
     EXPECT_EQ(chosen, 1);
     d.ChoiceAnswer = 2;
-    EXPECT_EQ(d.ConfigList({"List", "OK", {"a - 1", "b - 2"}}, chosen), mrCancel);
+    EXPECT_EQ(d.ConfigList({"List", "OK", {"a - 1", "b - 2"}}, chosen), EModalResult::Cancel);
 
     std::string file;
     EXPECT_FALSE(d.SaveFile({}, file));

@@ -340,7 +340,7 @@ protected:
         return Reader->Commands(cmdReadData) - before;
     }
     void StartMeasurement() {
-        W.Box.Dialogs.Expect("ConfigList", mrOk, 0);
+        W.Box.Dialogs.Expect("ConfigList", EModalResult::OK, 0);
         Form().Button_MeasureClick(&Form().Button_InstantMeasure);
     }
     bool Prompted(const TLangEntry& text) {
@@ -394,7 +394,7 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
     }
     case eCut::Formatting:
         Reader->CutOn(cmdFormatDB, 1);
-        W.Box.Dialogs.Expect("MessageBox", mrYes);
+        W.Box.Dialogs.Expect("MessageBox", EModalResult::Yes);
         form.Menu_FormatDBClick();
         break;
     case eCut::ConfigurationWrite:
@@ -460,7 +460,7 @@ TEST_P(ReaderVanishes, TellsEndsDisconnectedKeepsTheListAndConnectsAgain) {
         break;
     case eTold::ConnectFailed: text = form.Text(LE::ConnectionFailed); break;
     }
-    if (told != eTold::Nothing) W.Box.Dialogs.Expect("MessageBox", mrOk);
+    if (told != eTold::Nothing) W.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(W.RunUntil(
         [&] { return form.State.Current == EStatus::Disconnected && W.Box.Dialogs.ScriptDone(); }, Bound))
         << "status " << int(form.State.Current);

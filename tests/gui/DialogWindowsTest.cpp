@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "StatePrinters.h"
+
 namespace {
 
 TRect Geometry(const QWidget& w) {
@@ -15,10 +17,10 @@ TRect Geometry(const QWidget& w) {
 }
 
 struct MessageBoxCase {
-    std::int32_t style;
+    EMessageStyle style;
     eMsgButton button;
     bool tick;
-    std::int32_t result;
+    EModalResult result;
 };
 
 QPushButton* ButtonOf(TForm_OwnMessageBox& box, eMsgButton button) {
@@ -30,18 +32,24 @@ QPushButton* ButtonOf(TForm_OwnMessageBox& box, eMsgButton button) {
     return nullptr;
 }
 
-void SetStyle(TForm_OwnMessageBox& box, std::int32_t style, const std::string& message = "Save the list?") {
+void SetStyle(TForm_OwnMessageBox& box, EMessageStyle style, const std::string& message = "Save the list?") {
     box.SetMessage("Caption", message, style, "OK", "Cancel", "Aux", "Do not show again");
 }
 
 TEST(OwnMessageBox, EveryVisibleButtonGivesItsStylesResult) {
     const MessageBoxCase cases[] = {
-        {0, eMsgButton::OK, false, mrOk},         {1, eMsgButton::OK, false, mrOk},
-        {1, eMsgButton::Cancel, false, mrCancel}, {3, eMsgButton::OK, false, mrYes},
-        {3, eMsgButton::Cancel, false, mrNo},     {3, eMsgButton::Aux, false, mrCancel},
-        {4, eMsgButton::OK, false, mrYes},        {4, eMsgButton::Cancel, false, mrNo},
-        {6, eMsgButton::OK, false, mrYes},        {6, eMsgButton::OK, true, mrYesToAll},
-        {6, eMsgButton::Cancel, false, mrClose},  {6, eMsgButton::Cancel, true, mrClose},
+        {EMessageStyle::OK, eMsgButton::OK, false, EModalResult::OK},
+        {EMessageStyle::OKCancel, eMsgButton::OK, false, EModalResult::OK},
+        {EMessageStyle::OKCancel, eMsgButton::Cancel, false, EModalResult::Cancel},
+        {EMessageStyle::YesNoCancel, eMsgButton::OK, false, EModalResult::Yes},
+        {EMessageStyle::YesNoCancel, eMsgButton::Cancel, false, EModalResult::No},
+        {EMessageStyle::YesNoCancel, eMsgButton::Aux, false, EModalResult::Cancel},
+        {EMessageStyle::YesNo, eMsgButton::OK, false, EModalResult::Yes},
+        {EMessageStyle::YesNo, eMsgButton::Cancel, false, EModalResult::No},
+        {EMessageStyle::AcceptDecline, eMsgButton::OK, false, EModalResult::Yes},
+        {EMessageStyle::AcceptDecline, eMsgButton::OK, true, EModalResult::YesToAll},
+        {EMessageStyle::AcceptDecline, eMsgButton::Cancel, false, EModalResult::Close},
+        {EMessageStyle::AcceptDecline, eMsgButton::Cancel, true, EModalResult::Close},
     };
     for (const auto& tc : cases) {
         TForm_OwnMessageBox box;
@@ -50,54 +58,57 @@ TEST(OwnMessageBox, EveryVisibleButtonGivesItsStylesResult) {
         if (tc.tick)
             QTest::mouseClick(box.CheckBox_1, Qt::LeftButton, {}, QPoint(5, box.CheckBox_1->height() / 2));
         QPushButton* button = ButtonOf(box, tc.button);
-        ASSERT_TRUE(button->isVisible()) << tc.style;
+        ASSERT_TRUE(button->isVisible()) << int(tc.style);
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_FALSE(box.isVisible()) << tc.style;
-        EXPECT_EQ(box.result(), tc.result) << "style " << tc.style << " button " << int(tc.button);
+        EXPECT_FALSE(box.isVisible()) << int(tc.style);
+        EXPECT_EQ(ModalResult(box.result()), tc.result)
+            << "style " << int(tc.style) << " button " << int(tc.button);
     }
 }
 
 TEST(OwnMessageBox, ShowsTheButtonsOfItsStyleAtTheLayoutsPlaces) {
-    for (std::int32_t style : {0, 1, 3, 4, 6}) {
+    for (EMessageStyle style : {EMessageStyle::OK, EMessageStyle::OKCancel, EMessageStyle::YesNoCancel,
+                                EMessageStyle::YesNo, EMessageStyle::AcceptDecline}) {
         TForm_OwnMessageBox box;
         SetStyle(box, style);
         box.show();
         for (eMsgButton b : {eMsgButton::OK, eMsgButton::Cancel, eMsgButton::Aux})
-            EXPECT_EQ(ButtonOf(box, b)->isVisible(), MessageBoxShows(style, b)) << style << " " << int(b);
-        EXPECT_EQ(box.CheckBox_1->isVisible(), style == 6) << style;
+            EXPECT_EQ(ButtonOf(box, b)->isVisible(), MessageBoxShows(style, b))
+                << int(style) << " " << int(b);
+        EXPECT_EQ(box.CheckBox_1->isVisible(), style == EMessageStyle::AcceptDecline) << int(style);
         const TMessageBoxLayout& l = box.Layout;
         // The layout rules, fed with the wrapped label's height.
         const TMessageBoxLayout expected =
             SetMessageLayout(style, 120, 25, 16, box.Label_Message->height(), DesktopWidth(nullptr));
-        EXPECT_EQ(l.Width, expected.Width) << style;
-        EXPECT_EQ(l.Height, expected.Height) << style;
-        EXPECT_EQ(l.OK, expected.OK) << style;
-        EXPECT_EQ(l.Cancel, expected.Cancel) << style;
-        EXPECT_EQ(l.Aux, expected.Aux) << style;
-        EXPECT_EQ(l.CheckBox, expected.CheckBox) << style;
-        EXPECT_EQ(box.width(), l.Width) << style;
-        EXPECT_EQ(box.height(), l.Height - DialogTitleBarHeight) << style;
-        EXPECT_EQ(Geometry(*box.Label_Message), l.Label) << style;
-        EXPECT_EQ(Geometry(*box.Button_OK), l.OK) << style;
+        EXPECT_EQ(l.Width, expected.Width) << int(style);
+        EXPECT_EQ(l.Height, expected.Height) << int(style);
+        EXPECT_EQ(l.OK, expected.OK) << int(style);
+        EXPECT_EQ(l.Cancel, expected.Cancel) << int(style);
+        EXPECT_EQ(l.Aux, expected.Aux) << int(style);
+        EXPECT_EQ(l.CheckBox, expected.CheckBox) << int(style);
+        EXPECT_EQ(box.width(), l.Width) << int(style);
+        EXPECT_EQ(box.height(), l.Height - DialogTitleBarHeight) << int(style);
+        EXPECT_EQ(Geometry(*box.Label_Message), l.Label) << int(style);
+        EXPECT_EQ(Geometry(*box.Button_OK), l.OK) << int(style);
         if (l.CancelVisible) {
-            EXPECT_EQ(Geometry(*box.Button_Cancel), l.Cancel) << style;
+            EXPECT_EQ(Geometry(*box.Button_Cancel), l.Cancel) << int(style);
         }
         if (l.AuxVisible) {
-            EXPECT_EQ(Geometry(*box.Button_Aux), l.Aux) << style;
+            EXPECT_EQ(Geometry(*box.Button_Aux), l.Aux) << int(style);
         }
         if (l.CheckBoxVisible) {
-            EXPECT_EQ(Geometry(*box.CheckBox_1), l.CheckBox) << style;
+            EXPECT_EQ(Geometry(*box.CheckBox_1), l.CheckBox) << int(style);
         }
         EXPECT_EQ(box.Button_OK->size(), QSize(120, 25));
         EXPECT_EQ(box.font().pointSize(), 8);
         EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
     }
-    // Style 0: one button in the middle; style 3: Cancel in the middle, Yes to its left.
+    // OK: one button in the middle; YesNoCancel: Cancel in the middle, Yes to its left.
     TForm_OwnMessageBox one;
-    SetStyle(one, 0);
+    SetStyle(one, EMessageStyle::OK);
     EXPECT_EQ(one.Button_OK->x() + 60, one.width() / 2);
     TForm_OwnMessageBox three;
-    SetStyle(three, 3);
+    SetStyle(three, EMessageStyle::YesNoCancel);
     EXPECT_EQ(three.Button_Cancel->x() + 60, three.width() / 2);
     EXPECT_LT(three.Button_OK->x(), three.Button_Cancel->x());
     EXPECT_LT(three.Button_Cancel->x(), three.Button_Aux->x());
@@ -105,8 +116,8 @@ TEST(OwnMessageBox, ShowsTheButtonsOfItsStyleAtTheLayoutsPlaces) {
 
 TEST(OwnMessageBox, ALongerMessageMakesTheBoxTallerAndKeepsTheButtons20Below) {
     TForm_OwnMessageBox shortBox, longBox;
-    SetStyle(shortBox, 1, "One line.");
-    SetStyle(longBox, 1,
+    SetStyle(shortBox, EMessageStyle::OKCancel, "One line.");
+    SetStyle(longBox, EMessageStyle::OKCancel,
              std::string(400, 'x').replace(50, 1, " ").replace(120, 1, " ") + "\nand one more line");
     const int grown = longBox.Label_Message->height() - shortBox.Label_Message->height();
     EXPECT_GT(grown, 0);
@@ -119,28 +130,30 @@ TEST(OwnMessageBox, ALongerMessageMakesTheBoxTallerAndKeepsTheButtons20Below) {
 
 TEST(OwnMessageBox, EscapeAnswersNothingAClosingWindowCancels) {
     TForm_OwnMessageBox box;
-    SetStyle(box, 4);
+    SetStyle(box, EMessageStyle::YesNo);
     box.show();
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_TRUE(box.isVisible());
     box.close();
     EXPECT_FALSE(box.isVisible());
-    EXPECT_EQ(box.result(), mrCancel);
+    EXPECT_EQ(ModalResult(box.result()), EModalResult::Cancel);
 }
 
 // Enter clicks the focused button, and in the selection and configuration list OK when the
 // focus is elsewhere; Escape cancels the selection and the list, never the message box.
 TEST(DialogKeys, EnterClicksTheFocusedButtonOrOK) {
     for (const auto& [style, focusCancel, result] :
-         {std::tuple{4, false, mrYes}, std::tuple{4, true, mrNo}, std::tuple{1, false, mrOk}}) {
+         {std::tuple{EMessageStyle::YesNo, false, EModalResult::Yes},
+          std::tuple{EMessageStyle::YesNo, true, EModalResult::No},
+          std::tuple{EMessageStyle::OKCancel, false, EModalResult::OK}}) {
         TForm_OwnMessageBox box;
         SetStyle(box, style);
         box.show();
         QPushButton* focus = focusCancel ? box.Button_Cancel : box.Button_OK;
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Return);
-        EXPECT_FALSE(box.isVisible()) << style;
-        EXPECT_EQ(box.result(), result) << style << " " << focusCancel;
+        EXPECT_FALSE(box.isVisible()) << int(style);
+        EXPECT_EQ(ModalResult(box.result()), result) << int(style) << " " << focusCancel;
     }
 
     TForm_Select select;
@@ -149,16 +162,16 @@ TEST(DialogKeys, EnterClicksTheFocusedButtonOrOK) {
     select.show();
     select.Radios[1]->setFocus();
     QTest::keyClick(select.Radios[1], Qt::Key_Return);
-    EXPECT_EQ(select.result(), mrOk);
+    EXPECT_EQ(ModalResult(select.result()), EModalResult::OK);
     EXPECT_EQ(select.ItemIndex(), 1);
     select.show();
     select.Button_Cancel->setFocus();
     QTest::keyClick(select.Button_Cancel, Qt::Key_Enter);
-    EXPECT_EQ(select.result(), mrCancel);
+    EXPECT_EQ(ModalResult(select.result()), EModalResult::Cancel);
     select.show();
     QTest::keyClick(select.Radios[0], Qt::Key_Escape);
     EXPECT_FALSE(select.isVisible());
-    EXPECT_EQ(select.result(), mrCancel);
+    EXPECT_EQ(ModalResult(select.result()), EModalResult::Cancel);
 
     TForm_TestCfgList list;
     list.Fill({"List of configurations", "OK", {"CRP - L0001", "HbA1c - L0002"}});
@@ -169,7 +182,7 @@ TEST(DialogKeys, EnterClicksTheFocusedButtonOrOK) {
     list.ListBox_Cfg->setCurrentRow(1);
     QTest::keyClick(list.ListBox_Cfg, Qt::Key_Return);
     EXPECT_FALSE(list.isVisible());
-    EXPECT_EQ(list.result(), mrOk);
+    EXPECT_EQ(ModalResult(list.result()), EModalResult::OK);
     EXPECT_EQ(list.ItemIndex(), 1);
 }
 
@@ -194,7 +207,7 @@ TEST(SelectDialog, LayoutAndChoice) {
 
     QTest::mouseClick(dialog.Radios[2], Qt::LeftButton, {}, QPoint(6, dialog.Radios[2]->height() / 2));
     QTest::mouseClick(dialog.Button_OK, Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::OK);
     EXPECT_EQ(dialog.ItemIndex(), 2);
 
     // Filling again replaces the choices.
@@ -203,10 +216,10 @@ TEST(SelectDialog, LayoutAndChoice) {
     EXPECT_EQ(dialog.ItemIndex(), -1);
     dialog.show();
     QTest::mouseClick(dialog.Button_Cancel, Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), mrCancel);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::Cancel);
     dialog.show();
     dialog.close();
-    EXPECT_EQ(dialog.result(), mrCancel);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::Cancel);
 }
 
 TEST(InputQuery, LayoutTypingEnablesOKAndKeys) {
@@ -232,18 +245,18 @@ TEST(InputQuery, LayoutTypingEnablesOKAndKeys) {
     QTest::keyClicks(dialog.Edit_Input, "x");
     QTest::keyClick(dialog.Edit_Input, Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::OK);
 
     dialog.show();
     QTest::keyClick(dialog.Edit_Input, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), mrCancel);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::Cancel);
 
     // Enter on a focused Cancel button is still the dialog's Enter, not a click.
     dialog.show();
     dialog.Button_Cancel->setFocus();
     QTest::keyClick(dialog.Button_Cancel, Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::OK);
 }
 
 TEST(ConfigList, OKOnlyWithAnItemAndTheLayout) {
@@ -270,7 +283,7 @@ TEST(ConfigList, OKOnlyWithAnItemAndTheLayout) {
     QTest::mouseClick(view, Qt::LeftButton, {},
                       dialog.ListBox_Cfg->visualItemRect(dialog.ListBox_Cfg->item(0)).center());
     QTest::mouseClick(dialog.Button_OK, Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(ModalResult(dialog.result()), EModalResult::OK);
     EXPECT_EQ(dialog.ItemIndex(), 0);
 }
 
@@ -333,7 +346,7 @@ TEST(VersionWindow, LooksAndLogo) {
     EXPECT_LT(info.Label_Version->y(), info.Button_close->y());
 
     QTest::mouseClick(info.Button_close, Qt::LeftButton);
-    EXPECT_EQ(info.result(), mrOk);
+    EXPECT_EQ(ModalResult(info.result()), EModalResult::OK);
 
     // The program's default logo file is a TIFF picture.
     const QString tiff = dir.filePath("logo.tif");

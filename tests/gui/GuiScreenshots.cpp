@@ -40,24 +40,24 @@ void Save(QWidget& widget, const char* name) {
 
 void MessageBoxes() {
     struct {
-        int style;
+        EMessageStyle style;
         const char* name;
         const char* message;
         const char* ok;
         const char* cancel;
         const char* aux;
     } boxes[] = {
-        {0, "messagebox-style0", "The connection to the device was lost.", "OK", "", ""},
-        {1, "messagebox-style1", "Format the database of the reader? All stored results will be lost.", "OK",
-         "Cancel", ""},
-        {3, "messagebox-style3", "Do you want to save the data before closing the program?", "Yes", "No",
-         "Cancel"},
-        {4, "messagebox-style4",
+        {EMessageStyle::OK, "messagebox-style0", "The connection to the device was lost.", "OK", "", ""},
+        {EMessageStyle::OKCancel, "messagebox-style1",
+         "Format the database of the reader? All stored results will be lost.", "OK", "Cancel", ""},
+        {EMessageStyle::YesNoCancel, "messagebox-style3",
+         "Do you want to save the data before closing the program?", "Yes", "No", "Cancel"},
+        {EMessageStyle::YesNo, "messagebox-style4",
          "New data was read from the reader. Should it be added to the current list? Answer No to replace "
          "the "
          "list with the new data.",
          "Yes", "No", ""},
-        {6, "messagebox-style6",
+        {EMessageStyle::AcceptDecline, "messagebox-style6",
          "The test configuration on the tag differs from the one stored in the reader. Accept the tag's "
          "configuration for this measurement?",
          "Accept", "Decline", ""},

@@ -259,14 +259,14 @@ TEST_F(MainWindowTest, TheListSelectsSortsCommentsAndDeletesThroughTheForm) {
     emit view->customContextMenuRequested(view->visualRect(view->model()->index(0, 0)).center());
     EXPECT_EQ(commented->UserComment, "haemolytic");
 
-    // Deleting asks (style 4); Yes removes the entry from the form and the view.
+    // Deleting asks with Yes and No; Yes removes the entry from the form and the view.
     WhenPopup([&](QWidget* popup) {
         auto* menu = dynamic_cast<QMenu*>(popup);
         ASSERT_NE(menu, nullptr);
         WhenModal([&](QWidget* modal) {
             auto* box = dynamic_cast<TForm_OwnMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->MsgType, 4);
+            EXPECT_EQ(box->MsgType, EMessageStyle::YesNo);
             QTest::mouseClick(box->Button_OK, Qt::LeftButton);
         });
         menu->setActiveAction(menu->actions()[1]);

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "GuiTest.h"
+#include "StatePrinters.h"
 
 namespace {
 
@@ -29,8 +30,13 @@ protected:
 };
 
 TEST_F(QtDialogsTest, MessageBoxReturnsTheClickedButtonsResult) {
-    TMessageBoxRequest request{
-        "Do you want to save the data before closing the program?", "", 3, "Yes", "No", "Cancel", ""};
+    TMessageBoxRequest request{"Do you want to save the data before closing the program?",
+                               "",
+                               EMessageStyle::YesNoCancel,
+                               "Yes",
+                               "No",
+                               "Cancel",
+                               ""};
     bool seen = false;
     WhenModal([&](QWidget* modal) {
         auto* box = dynamic_cast<TForm_OwnMessageBox*>(modal);
@@ -41,12 +47,12 @@ TEST_F(QtDialogsTest, MessageBoxReturnsTheClickedButtonsResult) {
         EXPECT_EQ(box->Button_Aux->text(), "Cancel");
         QTest::mouseClick(box->Button_Aux, Qt::LeftButton);
     });
-    EXPECT_EQ(dialogs.MessageBox(request), mrCancel);
+    EXPECT_EQ(dialogs.MessageBox(request), EModalResult::Cancel);
     EXPECT_TRUE(seen);
 }
 
 TEST_F(QtDialogsTest, AnUnknownStyleShowsTheFixedSystemMessageAndGivesNothing) {
-    for (std::int32_t style : {2, 5}) {
+    for (EMessageStyle style : {EMessageStyle{2}, EMessageStyle{5}}) {
         QString text, title;
         WhenModal([&](QWidget* modal) {
             auto* box = dynamic_cast<QMessageBox*>(modal);
@@ -55,7 +61,7 @@ TEST_F(QtDialogsTest, AnUnknownStyleShowsTheFixedSystemMessageAndGivesNothing) {
             title = box->windowTitle();
             box->button(QMessageBox::Ok)->click();
         });
-        EXPECT_EQ(dialogs.MessageBox({"message", "caption", style, "OK", "", "", ""}), mrNone);
+        EXPECT_EQ(dialogs.MessageBox({"message", "caption", style, "OK", "", "", ""}), EModalResult::None);
         EXPECT_EQ(text.toStdString(), UnhandledMessageStyleText);
         EXPECT_TRUE(title.isEmpty());
     }
@@ -87,7 +93,7 @@ TEST_F(QtDialogsTest, SelectionInputAndConfigListReturnTheirAnswers) {
     });
     std::int32_t chosen = -5;
     EXPECT_EQ(dialogs.Select({"Measurement", "Where from?", {"Reader", "File"}, 1, "OK", "Cancel"}, chosen),
-              mrOk);
+              EModalResult::OK);
     EXPECT_EQ(chosen, 0);
 
     WhenModal([&](QWidget* modal) {
@@ -101,11 +107,11 @@ TEST_F(QtDialogsTest, SelectionInputAndConfigListReturnTheirAnswers) {
     });
     std::string text = "old";
     TQueryRequest query{"Comment", "Your comment:", "", "OK", "Cancel", false, false};
-    EXPECT_EQ(dialogs.InputQuery(query, text), mrOk);
+    EXPECT_EQ(dialogs.InputQuery(query, text), EModalResult::OK);
     EXPECT_EQ(text, "new comment");
 
     WhenModal([&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    EXPECT_EQ(dialogs.InputQuery(query, text), mrCancel);
+    EXPECT_EQ(dialogs.InputQuery(query, text), EModalResult::Cancel);
     EXPECT_EQ(text, "new comment") << "a cancelled input changes nothing";
 
     WhenModal([&](QWidget* modal) {
@@ -116,11 +122,12 @@ TEST_F(QtDialogsTest, SelectionInputAndConfigListReturnTheirAnswers) {
         QTest::mouseClick(list->Button_OK, Qt::LeftButton);
     });
     chosen = -1;
-    EXPECT_EQ(dialogs.ConfigList({"List of configurations", "OK", {"A - 1", "B - 2"}}, chosen), mrOk);
+    EXPECT_EQ(dialogs.ConfigList({"List of configurations", "OK", {"A - 1", "B - 2"}}, chosen),
+              EModalResult::OK);
     EXPECT_EQ(chosen, 1);
 
     WhenModal([&](QWidget* modal) { modal->close(); });
-    EXPECT_EQ(dialogs.ConfigList({"List of configurations", "OK", {"A - 1"}}, chosen), mrCancel);
+    EXPECT_EQ(dialogs.ConfigList({"List of configurations", "OK", {"A - 1"}}, chosen), EModalResult::Cancel);
 }
 
 TEST_F(QtDialogsTest, FileDialogsTakeTheFormsFilterExtensionFolderAndName) {

@@ -259,7 +259,7 @@ TEST(Connect, APortTheUserMayNotOpenSaysWhatToDo) {
     std::vector<std::string> trace;
     rig.H.Box.Env.Trace = [&](const std::string& line) { trace.push_back(line); };
     TForm_Main& form = rig.Start();
-    rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+    rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     form.Button_OpenClick();
     EXPECT_FALSE(form.LinkOpen());
     EXPECT_EQ(form.State.Current, EStatus::Disconnected);

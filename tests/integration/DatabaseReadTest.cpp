@@ -136,23 +136,23 @@ TEST_F(DatabaseRead, AddOverwriteAndCancel) {
     form.MeasureList[0]->UserComment = "kept";
 
     // Add: every entry is already there.
-    Dialogs().Expect("MessageBox", mrYes);
+    Dialogs().Expect("MessageBox", EModalResult::Yes);
     ASSERT_TRUE(ReadDatabase());
     EXPECT_EQ(Dialogs().Calls.back().Text, std::string(LE::AddToCurrentList.Def));
-    EXPECT_EQ(Dialogs().Calls.back().Style, 3);
+    EXPECT_EQ(Dialogs().Calls.back().Style, EMessageStyle::YesNoCancel);
     EXPECT_EQ(form.MeasureList.size(), stored);
     EXPECT_EQ(form.MeasureList[0]->UserComment, "kept");
 
     // Cancel: nothing changes.
     form.MeasureList.push_back(std::make_unique<TMeasureSet>());
     form.MeasureList.back()->TestID = "from a file";
-    Dialogs().Expect("MessageBox", mrCancel);
+    Dialogs().Expect("MessageBox", EModalResult::Cancel);
     ASSERT_TRUE(ReadDatabase());
     EXPECT_EQ(form.MeasureList.size(), stored + 1);
 
     // Overwrite: the list is the database alone.
     form.SelectMeasurement(static_cast<std::int32_t>(stored));
-    Dialogs().Expect("MessageBox", mrNo);
+    Dialogs().Expect("MessageBox", EModalResult::No);
     ASSERT_TRUE(ReadDatabase());
     EXPECT_EQ(form.MeasureList.size(), stored);
     EXPECT_EQ(form.MeasureList[0]->UserComment, "");
@@ -176,7 +176,7 @@ TEST_F(DatabaseRead, AnEmptyDatabaseSaysSoAndSavesNothing) {
     TForm_Main& form = Connect(s, {"AutoSaveToLastFile = true", "AutoSaveMeasurements = true"});
     form.TrackMeasurementFile = Path("track.tsv");
     form.SaveDialog_Results.InitialDir = Rig->H.Box.Dir.Path.string();
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(ReadDatabase());
     EXPECT_EQ(Dialogs().Calls.back().Text, "The vexo database is empty.");
     EXPECT_TRUE(form.MeasureList.empty());
@@ -208,7 +208,7 @@ TEST_F(DatabaseRead, ATimeOutInsideTheResultAreaAddsNothing) {
     EXPECT_EQ(form.ProgressBar.Position, position + 768);
     Rig->Run(4900);
     EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(Rig->RunUntil([&] { return !Dialogs().Of("MessageBox").empty(); }, 2000));
     EXPECT_NE(Dialogs().Calls.back().Text.find(LE::WaitingTimeOut.Def), std::string::npos);
     Rig->Run(200);
@@ -241,7 +241,7 @@ TEST_F(DatabaseRead, SavesAfterNewDataAlsoWhenEveryEntryWasThere) {
     form.AutoSave = false;
     form.PromptSave = true;
     form.TrackMeasurements = false;
-    Dialogs().Expect("SaveFile", mrCancel);
+    Dialogs().Expect("SaveFile", EModalResult::Cancel);
     ASSERT_TRUE(ReadDatabase());
 }
 
@@ -250,23 +250,23 @@ TEST_F(DatabaseRead, BusyCheckAndFormat) {
     form.Button_ReadDataClick();
     ASSERT_EQ(form.State.Current, EStatus::ReadingDatabase);
     // Busy: the message and nothing else.
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.Menu_FormatDBClick();
     EXPECT_EQ(Dialogs().Calls.back().Text, "The vexo is busy. Please wait until it is in Ready-state.");
     EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
     ASSERT_TRUE(Rig->RunUntil(
         [&] { return form.State.Current == EStatus::Ready && !form.MeasureList.empty(); }, 20000));
 
-    Dialogs().Expect("MessageBox", mrNo);
+    Dialogs().Expect("MessageBox", EModalResult::No);
     form.Menu_FormatDBClick();
     EXPECT_EQ(Dialogs().Calls.back().Text, "Do you really want to format the database?");
     Rig->Run(100);
     EXPECT_EQ(Rig->Sim().StoredResultCount(), DefaultScenario().Database.size());
 
-    Dialogs().Expect("MessageBox", mrYes);
+    Dialogs().Expect("MessageBox", EModalResult::Yes);
     form.Menu_FormatDBClick();
     EXPECT_EQ(form.State.Current, EStatus::Formatting);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.State.Current == EStatus::Ready; }, 9000));
     EXPECT_EQ(Dialogs().Calls.back().Text, "Database has been successfully formatted.");
     EXPECT_EQ(Rig->Sim().StoredResultCount(), 0u);

@@ -44,7 +44,7 @@ TEST(Harness, CloseLetsTheReaderTakeBackItsButtonAndShutsItDown) {
     form.MeasureList.push_back(std::make_unique<TMeasureSet>());
 
     // The first request asks about saving, then waits for the reader to take back its button.
-    h.Box.Dialogs.Expect("MessageBox", mrNo);
+    h.Box.Dialogs.Expect("MessageBox", EModalResult::No);
     EXPECT_FALSE(form.RequestClose());
     EXPECT_EQ(form.State.Current, EStatus::CloseButtonReleaseAwaited);
     EXPECT_TRUE(form.ClosingForm);
@@ -52,7 +52,7 @@ TEST(Harness, CloseLetsTheReaderTakeBackItsButtonAndShutsItDown) {
     EXPECT_EQ(form.Timer_TimeOut.Interval(), 100);
 
     // The reader's acknowledgement asks again, and this time the close goes ahead.
-    h.Box.Dialogs.Expect("MessageBox", mrNo);
+    h.Box.Dialogs.Expect("MessageBox", EModalResult::No);
     EXPECT_TRUE(h.RunUntil([&] { return form.Closed(); }, 50));
     EXPECT_FALSE(h.Sim().ButtonDisabled());
     h.Form.reset();

@@ -93,7 +93,7 @@ TEST_F(Measurement, InstantFromAFile) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"local\""});
     const TSimConfig tni = DefaultScenario().Configurations.at("TnI");
     const std::string file = ConfigFile("tni.bin", tni);
-    Dialogs().Expect("OpenFile", mrOk, 0, file);
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0, file);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     EXPECT_EQ(form.State.Current, EStatus::Measuring);
     ASSERT_TRUE(RunToReady());
@@ -132,8 +132,8 @@ TEST_F(Measurement, TimerFromTheReadersStoredList) {
     form.MeasureList.push_back(std::make_unique<TMeasureSet>());
     form.RefreshMeasureList();
     // Keep the list; then the second of the three stored configurations.
-    Dialogs().Expect("MessageBox", mrYes);
-    Dialogs().Expect("ConfigList", mrOk, 1);
+    Dialogs().Expect("MessageBox", EModalResult::Yes);
+    Dialogs().Expect("ConfigList", EModalResult::OK, 1);
     form.Button_MeasureClick(&form.Button_TimerMeasure);
     ASSERT_TRUE(RunToReady(90000));
     const TDialogCall list = Dialogs().Of("ConfigList").at(0);
@@ -155,7 +155,7 @@ TEST_F(Measurement, TimerFromTheReadersStoredList) {
 TEST_F(Measurement, StoredListWithoutUsableFormsAndCancelled) {
     // Cancelled list: ready again, nothing written.
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Vexo\""});
-    Dialogs().Expect("ConfigList", mrCancel, -1);
+    Dialogs().Expect("ConfigList", EModalResult::Cancel, -1);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady(5000));
     EXPECT_EQ(Count("write data"), 0u);
@@ -173,7 +173,7 @@ TEST_F(Measurement, StoredListWithoutUsableFormsAndCancelled) {
     block.insert(block.end(), bad.begin(), bad.end());
     block.insert(block.end(), b.begin(), b.end());
     form.ShowStatus(EStatus::Measuring);
-    Dialogs().Expect("ConfigList", mrCancel, -1);
+    Dialogs().Expect("ConfigList", EModalResult::Cancel, -1);
     form.ChooseStoredConfig(block);
     EXPECT_EQ(form.State.Current, EStatus::Ready);
 
@@ -186,7 +186,7 @@ TEST_F(Measurement, StoredListWithoutUsableFormsAndCancelled) {
         EXPECT_EQ(form.State.Current, EStatus::Measuring); // nothing offered: the time-out ends it
     }
     form.ShowStatus(EStatus::Measuring);
-    Dialogs().Expect("ConfigList", mrCancel, -1);
+    Dialogs().Expect("ConfigList", EModalResult::Cancel, -1);
     form.ChooseStoredConfig(stuck);
     form.ShowStatus(EStatus::Ready);
 }
@@ -204,7 +204,7 @@ TEST_F(Measurement, StoredListOffersOnlyFormsThatParse) {
     Dialogs().WhileOpen = [&](const TDialogCall& call) {
         if (call.Kind == "ConfigList") lines.push_back(call.Caption);
     };
-    Dialogs().Expect("ConfigList", mrOk, 1);
+    Dialogs().Expect("ConfigList", EModalResult::OK, 1);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_EQ(form.MeasureList.size(), 1u);
@@ -217,10 +217,10 @@ TEST_F(Measurement, WrongChecksumAsksAgainAndCancelStartsNothing) {
     tByteBuffer bytes = BuildSimConfig(DefaultScenario().Configurations.at("CRP"));
     bytes[bytes.size() - 10] ^= 0x33;
     const std::string bad = ConfigFile("bad.bin", bytes);
-    Dialogs().Expect("Select", mrOk, 1);
-    Dialogs().Expect("OpenFile", mrOk, 0, bad);
-    Dialogs().Expect("MessageBox", mrOk);
-    Dialogs().Expect("OpenFile", mrCancel);
+    Dialogs().Expect("Select", EModalResult::OK, 1);
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0, bad);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
+    Dialogs().Expect("OpenFile", EModalResult::Cancel);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     EXPECT_EQ(form.State.Current, EStatus::Ready);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::ConfigChecksumWrong)});
@@ -238,11 +238,11 @@ TEST_F(Measurement, CancelInEachQuestion) {
     form.MeasureList.push_back(std::make_unique<TMeasureSet>());
     form.RefreshMeasureList();
     // The source selection: the list question is not asked either.
-    Dialogs().Expect("Select", mrCancel);
+    Dialogs().Expect("Select", EModalResult::Cancel);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     // The list question.
-    Dialogs().Expect("Select", mrOk, 0);
-    Dialogs().Expect("MessageBox", mrCancel);
+    Dialogs().Expect("Select", EModalResult::OK, 0);
+    Dialogs().Expect("MessageBox", EModalResult::Cancel);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::AddToCurrentList)});
     EXPECT_EQ(form.MeasureList.size(), 1u);
@@ -252,7 +252,7 @@ TEST_F(Measurement, CancelInEachQuestion) {
     // The RFID prompt.
     Rig.reset();
     TForm_Main& rfid = Connect(WithRFIDCard(), {"TestSource = \"Vexo\""});
-    Dialogs().Expect("MessageBox", mrCancel);
+    Dialogs().Expect("MessageBox", EModalResult::Cancel);
     rfid.Button_MeasureClick(&rfid.Button_InstantMeasure);
     EXPECT_EQ(rfid.State.Current, EStatus::Ready);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::PlaceDeviceAndTag)});
@@ -284,7 +284,8 @@ TEST_F(Measurement, OverwriteClearsTheList) {
         Connect(DefaultScenario(), {"TestSource = \"Local\"", "AddDataBehaviour = \"Overwrite\""});
     form.MeasureList.push_back(std::make_unique<TMeasureSet>());
     form.RefreshMeasureList();
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0,
+                     ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_EQ(form.MeasureList.size(), 1u);
@@ -296,7 +297,7 @@ TEST_F(Measurement, FromAnRFIDTagWithRetries) {
     s.RFIDErrorCount = 3;
     s.RFIDErrorCode = 0x38;
     TForm_Main& form = Connect(s, {"TestSource = \"Vexo\""});
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.Button_MeasureClick(&form.Button_TimerMeasure);
     EXPECT_TRUE(form.TryRFIDAgain);
     ASSERT_TRUE(RunToReady(90000));
@@ -314,9 +315,9 @@ TEST_F(Measurement, RFIDErrorsAreReportedOnceTheStatusIsOld) {
     s.RFIDErrorCount = 1000;
     s.RFIDErrorCode = 0x30;
     TForm_Main& form = Connect(s, {"TestSource = \"Vexo\""});
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(RunToReady(20000));
     EXPECT_EQ(Messages().back(), std::string("(Vexo) Error Code: 0x30\r\n") + T(LE::RFIDTimeOut));
     EXPECT_FALSE(form.TryRFIDAgain);
@@ -333,7 +334,7 @@ TEST_F(Measurement, ErrorsOutsideTheRFIDGroupAreNotRetried) {
     // Tag too small and authentication: reported at once.
     for (std::uint8_t code : {0x3B, 0x3C}) {
         form.ShowStatus(EStatus::Measuring);
-        Dialogs().Expect("MessageBox", mrOk);
+        Dialogs().Expect("MessageBox", EModalResult::OK);
         form.HandleVexoError(static_cast<eVexoError>(code), 0);
         EXPECT_EQ(form.State.Current, EStatus::Ready);
     }
@@ -351,14 +352,14 @@ TEST_F(Measurement, CombinedPairOfIdenticalConfigurations) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\"", "CombineMeasurements = true"});
     EXPECT_EQ(form.CombineMeasurements, Combine);
     Rig->Sim().SetNextValues({11.5f});
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("flu.bin", ResultsConfig(3)));
-    Dialogs().Expect("MessageBox", mrYes);
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("flu.bin", ResultsConfig(3)));
+    Dialogs().Expect("MessageBox", EModalResult::Yes);
     form.Button_MeasureClick(&form.Button_TimerMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.CombineMeasurements == SecondMeasure; }, 90000));
     const TDialogCall question = Rig->Messages().back();
     EXPECT_EQ(question.Text, T(LE::CombineQuestion));
     EXPECT_EQ(question.Caption, T(LE::CombineMeasurementsCaption));
-    EXPECT_EQ(question.Style, 4);
+    EXPECT_EQ(question.Style, EMessageStyle::YesNo);
     EXPECT_TRUE(form.MeasureList.empty());
     EXPECT_FALSE(form.CB_CombineMeasurements.Enabled);
     const tByteBuffer firstImage = form.NewMeasureSet->ImageData;
@@ -382,9 +383,10 @@ TEST_F(Measurement, CombinedPairOfIdenticalConfigurations) {
 
 TEST_F(Measurement, CombinedPairOfDifferentConfigurationsGivesTwoEntries) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\"", "CombineMeasurements = true"});
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
-    Dialogs().Expect("MessageBox", mrYes);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0,
+                     ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
+    Dialogs().Expect("MessageBox", EModalResult::Yes);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.CombineMeasurements == SecondMeasure; }, 60000));
     // The reader has meanwhile taken another configuration in place of the one written again.
@@ -414,9 +416,9 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
         error.VexoError = 0x11;
         Rig->Sim().AddBehaviour(error);
         const std::string file = ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP"));
-        Dialogs().Expect("OpenFile", mrOk, 0, file);
-        Dialogs().Expect("MessageBox", mrYes);
-        Dialogs().Expect("MessageBox", mrOk);
+        Dialogs().Expect("OpenFile", EModalResult::OK, 0, file);
+        Dialogs().Expect("MessageBox", EModalResult::Yes);
+        Dialogs().Expect("MessageBox", EModalResult::OK);
         form.Button_MeasureClick(&form.Button_InstantMeasure);
         ASSERT_TRUE(Rig->RunUntil([&] { return form.CombineMeasurements == SecondMeasure; }, 60000));
         ASSERT_TRUE(RunToReady());
@@ -429,21 +431,21 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
             EXPECT_EQ(form.CombineMeasurements, SingleOnly);
             ASSERT_EQ(form.MeasureList.size(), 1u);
             // The next measurement is an entry of its own beside it.
-            Dialogs().Expect("MessageBox", mrYes);
-            Dialogs().Expect("OpenFile", mrOk, 0, file);
+            Dialogs().Expect("MessageBox", EModalResult::Yes);
+            Dialogs().Expect("OpenFile", EModalResult::OK, 0, file);
             form.Button_MeasureClick(&form.Button_InstantMeasure);
             ASSERT_TRUE(RunToReady());
             ASSERT_EQ(form.MeasureList.size(), 2u);
         } else if (after == Closing) {
             // The first half joins the list before the question whether to save it.
-            Dialogs().Expect("MessageBox", mrNo);
+            Dialogs().Expect("MessageBox", EModalResult::No);
             form.RequestClose();
             ASSERT_EQ(form.MeasureList.size(), 1u);
             EXPECT_EQ(Messages().back(), T(LE::SaveBeforeClosing));
         } else {
             // The next measurement starts afresh; the first half of the pair became an entry.
-            Dialogs().Expect("MessageBox", mrYes);
-            Dialogs().Expect("OpenFile", mrCancel);
+            Dialogs().Expect("MessageBox", EModalResult::Yes);
+            Dialogs().Expect("OpenFile", EModalResult::Cancel);
             form.Button_MeasureClick(&form.Button_InstantMeasure);
             EXPECT_EQ(form.CombineMeasurements, Combine);
             ASSERT_EQ(form.MeasureList.size(), 1u);
@@ -455,7 +457,7 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
 
 TEST_F(Measurement, NoCombinationQuestionForMoreThanFiveResults) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\"", "CombineMeasurements = true"});
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("six.bin", ResultsConfig(6)));
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("six.bin", ResultsConfig(6)));
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     EXPECT_TRUE(Messages().empty());
@@ -474,7 +476,7 @@ TEST_F(Measurement, LongConfigurationsGoOutInPackagesOf768) {
     ASSERT_GT(bytes.size(), 768u);
     ASSERT_LE(bytes.size(), 1536u);
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\""});
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("big.bin", bytes));
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("big.bin", bytes));
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_GE(Commands.size(), 3u);
@@ -495,7 +497,7 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\""});
     // Busy: the message and nothing else.
     form.ShowStatus(EStatus::ReadingDatabase);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::VexoBusyWait)});
     EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
@@ -507,7 +509,8 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
     busy.Nth = 1;
     busy.BusyMs = 12000;
     Rig->Sim().AddBehaviour(busy);
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0,
+                     ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.Timer_TimeOut.Interval() == 20500; }, 5000));
     EXPECT_EQ(form.State.Current, EStatus::Measuring);
@@ -525,8 +528,8 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
     form.Timer_WaitAfterClock.SetEnabled(true);
     form.Button_MeasureClick(&form.Button_TimerMeasure);
     EXPECT_EQ(form.DelayedUserAction, actTimerMeasure);
-    Dialogs().Expect("MessageBox", mrYes);
-    Dialogs().Expect("OpenFile", mrCancel);
+    Dialogs().Expect("MessageBox", EModalResult::Yes);
+    Dialogs().Expect("OpenFile", EModalResult::Cancel);
     Rig->Run(310);
     EXPECT_EQ(form.DelayedUserAction, actNone);
     EXPECT_TRUE(form.IsTimerMeasure);
@@ -538,8 +541,9 @@ TEST_F(Measurement, ReaderErrorInTheMiddle) {
     error.Command = 0x5E;
     error.VexoError = 0x12;
     Rig->Sim().AddBehaviour(error);
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0,
+                     ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     std::optional<EStatus> statusWhileOpen;
     Dialogs().WhileOpen = [&](const TDialogCall& c) {
         if (c.Kind == "MessageBox") statusWhileOpen = form.State.Current;
@@ -568,7 +572,7 @@ TEST_F(Measurement, ImagesOfEveryShape) {
     TSimScenario s = DefaultScenario();
     s.ImageWidth = 120;
     TForm_Main& form = Connect(s, {"TestSource = \"Local\""});
-    Dialogs().Expect("OpenFile", mrOk, 0, ConfigFile("crp.bin", s.Configurations.at("CRP")));
+    Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("crp.bin", s.Configurations.at("CRP")));
     form.Button_MeasureClick(&form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_EQ(form.MeasureList.size(), 1u);
@@ -629,7 +633,7 @@ TEST_F(Measurement, CommunicationAndUnknownResponses) {
     crc.Command = 0x52;
     crc.ComError = 0x01;
     Rig->Sim().AddBehaviour(crc);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.Button_ReadDataClick();
     ASSERT_TRUE(RunToReady(5000));
     EXPECT_EQ(Messages(),
@@ -658,7 +662,7 @@ TEST_F(Measurement, CommunicationAndUnknownResponses) {
         SCOPED_TRACE(c.Message);
         const std::size_t before = Messages().size();
         form.ShowStatus(EStatus::Measuring);
-        if (!c.Message.empty()) Dialogs().Expect("MessageBox", mrOk);
+        if (!c.Message.empty()) Dialogs().Expect("MessageBox", EModalResult::OK);
         if (c.Comm)
             form.HandleCommunicationError(static_cast<eComError>(c.Code));
         else
@@ -682,7 +686,7 @@ TEST_F(Measurement, CommunicationAndUnknownResponses) {
     }
     // An unknown response while reading: its own text, then ready.
     form.ShowStatus(EStatus::ReadingDatabase);
-    Dialogs().Expect("MessageBox", mrOk);
+    Dialogs().Expect("MessageBox", EModalResult::OK);
     form.HandleUnknownCommand(0x99);
     EXPECT_EQ(Messages().back(), T(LE::UnknownCommand));
     EXPECT_EQ(form.State.Current, EStatus::Ready);

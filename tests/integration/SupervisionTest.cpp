@@ -24,7 +24,7 @@ TEST_P(FirstAcknowledge, MissingAnswerDisconnectsAndOnlyAManualConnectSaysSo) {
     ASSERT_EQ(form.State.Current, EStatus::FirstAcknowledgeAwaited);
     rig.Run(limit - 1);
     EXPECT_TRUE(form.LinkOpen());
-    rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+    rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     rig.Run(1);
     EXPECT_FALSE(form.LinkOpen());
     EXPECT_EQ(form.State.Current, EStatus::Disconnected);
@@ -56,7 +56,7 @@ TEST(TimeOut, MissingFirmwareAsksForAnAcknowledgeAndTheConnectionStays) {
     ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::FirmwareVersionAwaited; }, 50));
     rig.Run(99);
     EXPECT_EQ(form.State.Current, EStatus::FirmwareVersionAwaited);
-    rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+    rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     rig.Run(1);
     EXPECT_EQ(form.State.Current, EStatus::MessageAcknowledgeAwaited);
     EXPECT_FALSE(form.VexoAcknowledged);
@@ -82,7 +82,7 @@ TEST(TimeOut, NoAnswerToTheCheckClosesTheConnectionWithTheMessage) {
     ASSERT_EQ(form.State.Current, EStatus::MessageAcknowledgeAwaited);
     rig.Run(999);
     EXPECT_TRUE(form.LinkOpen());
-    rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+    rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     rig.Run(1);
     ASSERT_EQ(rig.Messages().size(), 1u);
     EXPECT_EQ(rig.Messages()[0].Text, TimeOutText + "\r\nThe connection has been closed.");
@@ -130,7 +130,7 @@ TEST(TimeOut, MissingIdentificationReadAsksForAnAcknowledge) {
     ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::ReadingIdentification; }, 50));
     rig.Run(8499);
     EXPECT_EQ(form.State.Current, EStatus::ReadingIdentification);
-    rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+    rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(rig.RunUntil([&] { return form.State.Current == EStatus::Ready; }, 50));
     EXPECT_EQ(rig.Messages().at(0).Text, TimeOutText);
     EXPECT_TRUE(form.LinkOpen());
@@ -235,7 +235,7 @@ TEST(LinkError, ShortWriteClosesTheConnectionWithItsMessage) {
     TForm_Main& form = rig.Start();
     ASSERT_TRUE(rig.ConnectByHand());
     rig.Ftdi.SetWriteLimit(0, 3);
-    rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+    rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
     form.Vexo->getAcknowledge();
     rig.Run(10);
     ASSERT_EQ(rig.Messages().size(), 1u);
@@ -263,7 +263,7 @@ TEST(LinkError, EveryErrorHasItsMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         ASSERT_TRUE(rig.ConnectByHand());
-        rig.H.Box.Dialogs.Expect("MessageBox", mrOk);
+        rig.H.Box.Dialogs.Expect("MessageBox", EModalResult::OK);
         form.HandleLinkError(c.Error);
         EXPECT_EQ(rig.Messages().back().Text, c.Text);
         EXPECT_EQ(form.LinkOpen(), !c.Closes);
