@@ -121,8 +121,10 @@ public:
     void HandleLinkError(TSeriellError Error);
     void RefreshDeviceList();
     void StartDeviceListTimer();
-    void Connect(const void* Sender);
-    void Disconnect(const void* Sender, bool releaseButtons);
+    // Sender: the control that started it (Button_Open is the user's own request); null when
+    // the program itself does (a refresh, a time-out, a link error, the window going away).
+    void Connect(const TControl* Sender);
+    void Disconnect(const TControl* Sender, bool releaseButtons);
     void CloseConnection();
     void Button_OpenClick();
     void Timer_TimeOutTimer();
@@ -350,8 +352,8 @@ public:
 
     // ------------------------------------------------------------ measurement run, configuration sources
     enum ESourceChoice : std::uint8_t { scReader, scFile, scCancelled };
-    // Sender: &Button_InstantMeasure or &Button_TimerMeasure.
-    void Button_MeasureClick(const void* Sender);
+    // Sender: Button_InstantMeasure or Button_TimerMeasure.
+    void Button_MeasureClick(const TButton& Sender);
     void CB_CombineMeasurementsClick();
     // One of Menu_SrcVexo, Menu_SrcLocal, Menu_SrcSelect.
     void Menu_TestSourceClick(TMenuItem& Sender);

@@ -127,7 +127,7 @@ void TForm_Main::ReceivePump() {
     while (Schnittstelle && Vexo && Schnittstelle->GetByte(b)) Vexo->handleByte(b);
 }
 
-void TForm_Main::Disconnect(const void* Sender, bool releaseButtons) {
+void TForm_Main::Disconnect(const TControl* Sender, bool releaseButtons) {
     TChangeScope scope(*this);
     if (Sender == &Button_Open) {
         Menu_AutoConnect.Checked = false;

@@ -125,7 +125,7 @@ void TForm_Main::Menu_DirectFTDIClick() {
     Menu_FTDIDirect.Checked = FTDIMode();
 }
 
-void TForm_Main::Connect(const void* Sender) {
+void TForm_Main::Connect(const TControl* Sender) {
     if (!initialized || !Schnittstelle) return;
     TChangeScope scope(*this);
     manualConnect = Sender == &Button_Open;

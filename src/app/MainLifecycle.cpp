@@ -241,7 +241,7 @@ void TForm_Main::FormDestroy() {
         Timer_init.SetEnabled(false);
         Timer_WaitAfterClock.SetEnabled(false);
         Bluetooth.reset();
-        if (LinkOpen()) Disconnect(this, true);
+        if (LinkOpen()) Disconnect(nullptr, true);
         ReadVexoDataHelper.reset();
         WriteVexoDataHelper.reset();
 

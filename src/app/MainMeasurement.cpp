@@ -17,9 +17,9 @@ void RestartEvaluationTimeOut(TForm_Main& f) {
 
 } // namespace
 
-void TForm_Main::Button_MeasureClick(const void* Sender) {
+void TForm_Main::Button_MeasureClick(const TButton& Sender) {
     TChangeScope scope(*this);
-    const bool timer = Sender == &Button_TimerMeasure;
+    const bool timer = &Sender == &Button_TimerMeasure;
     if (Timer_WaitAfterClock.Enabled()) {
         DelayedUserAction = timer ? actTimerMeasure : actInstantMeasure;
         return;
@@ -245,7 +245,7 @@ void TForm_Main::Timer_WaitAfterClockTimer() {
     const eUserAction action = DelayedUserAction;
     if (action == actInstantMeasure || action == actTimerMeasure) {
         DelayedUserAction = actNone;
-        Button_MeasureClick(action == actTimerMeasure ? &Button_TimerMeasure : &Button_InstantMeasure);
+        Button_MeasureClick(action == actTimerMeasure ? Button_TimerMeasure : Button_InstantMeasure);
         return;
     }
     RunDelayedUserAction();

@@ -467,8 +467,7 @@ int TCliRun::Measure() {
         return MessageBoxResult(r.Style, eMsgButton::OK, false);
     };
     const std::size_t before = f.MeasureList.size();
-    f.Button_MeasureClick(fOpt.Timer ? static_cast<const void*>(&f.Button_TimerMeasure)
-                                     : static_cast<const void*>(&f.Button_InstantMeasure));
+    f.Button_MeasureClick(fOpt.Timer ? f.Button_TimerMeasure : f.Button_InstantMeasure);
     // A measurement waits for the reader's prompts and its user; the window's time-outs end a
     // silent one. Idle for a few seconds without a new entry means it was given up (a choice
     // that did not fit, a configuration the reader does not have).

@@ -174,9 +174,9 @@ void TMainWindow::WireInput() {
     connect(Button_Save, &QPushButton::clicked, this,
             [this, &f] { Forward([&f] { f.Button_SaveClick(); }); });
     connect(Button_InstantMeasure, &QPushButton::clicked, this,
-            [this, &f] { Forward([&f] { f.Button_MeasureClick(&f.Button_InstantMeasure); }); });
+            [this, &f] { Forward([&f] { f.Button_MeasureClick(f.Button_InstantMeasure); }); });
     connect(Button_TimerMeasure, &QPushButton::clicked, this,
-            [this, &f] { Forward([&f] { f.Button_MeasureClick(&f.Button_TimerMeasure); }); });
+            [this, &f] { Forward([&f] { f.Button_MeasureClick(f.Button_TimerMeasure); }); });
     connect(CB_CombineMeasurements, &QCheckBox::toggled, this, [this, &f](bool checked) {
         if (fRendering) return;
         f.CB_CombineMeasurements.Checked = checked;

@@ -341,7 +341,7 @@ protected:
     }
     void StartMeasurement() {
         W.Box.Dialogs.Expect("ConfigList", EModalResult::OK, 0);
-        Form().Button_MeasureClick(&Form().Button_InstantMeasure);
+        Form().Button_MeasureClick(Form().Button_InstantMeasure);
     }
     bool Prompted(const TLangEntry& text) {
         for (const auto& call : W.Box.Dialogs.Of("EvaluationInfo"))

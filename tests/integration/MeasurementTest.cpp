@@ -94,7 +94,7 @@ TEST_F(Measurement, InstantFromAFile) {
     const TSimConfig tni = DefaultScenario().Configurations.at("TnI");
     const std::string file = ConfigFile("tni.bin", tni);
     Dialogs().Expect("OpenFile", EModalResult::OK, 0, file);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     EXPECT_EQ(form.State.Current, EStatus::Measuring);
     ASSERT_TRUE(RunToReady());
 
@@ -134,7 +134,7 @@ TEST_F(Measurement, TimerFromTheReadersStoredList) {
     // Keep the list; then the second of the three stored configurations.
     Dialogs().Expect("MessageBox", EModalResult::Yes);
     Dialogs().Expect("ConfigList", EModalResult::OK, 1);
-    form.Button_MeasureClick(&form.Button_TimerMeasure);
+    form.Button_MeasureClick(form.Button_TimerMeasure);
     ASSERT_TRUE(RunToReady(90000));
     const TDialogCall list = Dialogs().Of("ConfigList").at(0);
     EXPECT_EQ(list.Caption, T(LE::ListOfConfigurations));
@@ -156,7 +156,7 @@ TEST_F(Measurement, StoredListWithoutUsableFormsAndCancelled) {
     // Cancelled list: ready again, nothing written.
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Vexo\""});
     Dialogs().Expect("ConfigList", EModalResult::Cancel, -1);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady(5000));
     EXPECT_EQ(Count("write data"), 0u);
     EXPECT_EQ(Count("evaluate"), 0u);
@@ -205,7 +205,7 @@ TEST_F(Measurement, StoredListOffersOnlyFormsThatParse) {
         if (call.Kind == "ConfigList") lines.push_back(call.Caption);
     };
     Dialogs().Expect("ConfigList", EModalResult::OK, 1);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_EQ(form.MeasureList.size(), 1u);
     // Two candidates: the second line is the Troponin configuration.
@@ -221,7 +221,7 @@ TEST_F(Measurement, WrongChecksumAsksAgainAndCancelStartsNothing) {
     Dialogs().Expect("OpenFile", EModalResult::OK, 0, bad);
     Dialogs().Expect("MessageBox", EModalResult::OK);
     Dialogs().Expect("OpenFile", EModalResult::Cancel);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     EXPECT_EQ(form.State.Current, EStatus::Ready);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::ConfigChecksumWrong)});
     // The second dialog opens in the folder of the first file.
@@ -239,11 +239,11 @@ TEST_F(Measurement, CancelInEachQuestion) {
     form.RefreshMeasureList();
     // The source selection: the list question is not asked either.
     Dialogs().Expect("Select", EModalResult::Cancel);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     // The list question.
     Dialogs().Expect("Select", EModalResult::OK, 0);
     Dialogs().Expect("MessageBox", EModalResult::Cancel);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::AddToCurrentList)});
     EXPECT_EQ(form.MeasureList.size(), 1u);
     const TDialogCall select = Dialogs().Of("Select").at(0);
@@ -253,7 +253,7 @@ TEST_F(Measurement, CancelInEachQuestion) {
     Rig.reset();
     TForm_Main& rfid = Connect(WithRFIDCard(), {"TestSource = \"Vexo\""});
     Dialogs().Expect("MessageBox", EModalResult::Cancel);
-    rfid.Button_MeasureClick(&rfid.Button_InstantMeasure);
+    rfid.Button_MeasureClick(rfid.Button_InstantMeasure);
     EXPECT_EQ(rfid.State.Current, EStatus::Ready);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::PlaceDeviceAndTag)});
     Rig->Run(500);
@@ -286,7 +286,7 @@ TEST_F(Measurement, OverwriteClearsTheList) {
     form.RefreshMeasureList();
     Dialogs().Expect("OpenFile", EModalResult::OK, 0,
                      ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_EQ(form.MeasureList.size(), 1u);
     EXPECT_EQ(form.MeasureList[0]->TestName, "CRP Quant");
@@ -298,7 +298,7 @@ TEST_F(Measurement, FromAnRFIDTagWithRetries) {
     s.RFIDErrorCode = 0x38;
     TForm_Main& form = Connect(s, {"TestSource = \"Vexo\""});
     Dialogs().Expect("MessageBox", EModalResult::OK);
-    form.Button_MeasureClick(&form.Button_TimerMeasure);
+    form.Button_MeasureClick(form.Button_TimerMeasure);
     EXPECT_TRUE(form.TryRFIDAgain);
     ASSERT_TRUE(RunToReady(90000));
     // Three silent retries, then the tag read, its configuration written, and the evaluation.
@@ -316,7 +316,7 @@ TEST_F(Measurement, RFIDErrorsAreReportedOnceTheStatusIsOld) {
     s.RFIDErrorCode = 0x30;
     TForm_Main& form = Connect(s, {"TestSource = \"Vexo\""});
     Dialogs().Expect("MessageBox", EModalResult::OK);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     Dialogs().Expect("MessageBox", EModalResult::OK);
     ASSERT_TRUE(RunToReady(20000));
     EXPECT_EQ(Messages().back(), std::string("(Vexo) Error Code: 0x30\r\n") + T(LE::RFIDTimeOut));
@@ -354,7 +354,7 @@ TEST_F(Measurement, CombinedPairOfIdenticalConfigurations) {
     Rig->Sim().SetNextValues({11.5f});
     Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("flu.bin", ResultsConfig(3)));
     Dialogs().Expect("MessageBox", EModalResult::Yes);
-    form.Button_MeasureClick(&form.Button_TimerMeasure);
+    form.Button_MeasureClick(form.Button_TimerMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.CombineMeasurements == SecondMeasure; }, 90000));
     const TDialogCall question = Rig->Messages().back();
     EXPECT_EQ(question.Text, T(LE::CombineQuestion));
@@ -387,7 +387,7 @@ TEST_F(Measurement, CombinedPairOfDifferentConfigurationsGivesTwoEntries) {
                      ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
     Dialogs().Expect("MessageBox", EModalResult::Yes);
     Dialogs().Expect("MessageBox", EModalResult::OK);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.CombineMeasurements == SecondMeasure; }, 60000));
     // The reader has meanwhile taken another configuration in place of the one written again.
     ASSERT_TRUE(Rig->RunUntil([&] { return Rig->Sim().Evaluating(); }, 5000));
@@ -419,7 +419,7 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
         Dialogs().Expect("OpenFile", EModalResult::OK, 0, file);
         Dialogs().Expect("MessageBox", EModalResult::Yes);
         Dialogs().Expect("MessageBox", EModalResult::OK);
-        form.Button_MeasureClick(&form.Button_InstantMeasure);
+        form.Button_MeasureClick(form.Button_InstantMeasure);
         ASSERT_TRUE(Rig->RunUntil([&] { return form.CombineMeasurements == SecondMeasure; }, 60000));
         ASSERT_TRUE(RunToReady());
         EXPECT_EQ(Messages().back(), std::string("(Vexo) Error Code: 0x11\r\n") + T(LE::LowBattery));
@@ -433,7 +433,7 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
             // The next measurement is an entry of its own beside it.
             Dialogs().Expect("MessageBox", EModalResult::Yes);
             Dialogs().Expect("OpenFile", EModalResult::OK, 0, file);
-            form.Button_MeasureClick(&form.Button_InstantMeasure);
+            form.Button_MeasureClick(form.Button_InstantMeasure);
             ASSERT_TRUE(RunToReady());
             ASSERT_EQ(form.MeasureList.size(), 2u);
         } else if (after == Closing) {
@@ -446,7 +446,7 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
             // The next measurement starts afresh; the first half of the pair became an entry.
             Dialogs().Expect("MessageBox", EModalResult::Yes);
             Dialogs().Expect("OpenFile", EModalResult::Cancel);
-            form.Button_MeasureClick(&form.Button_InstantMeasure);
+            form.Button_MeasureClick(form.Button_InstantMeasure);
             EXPECT_EQ(form.CombineMeasurements, Combine);
             ASSERT_EQ(form.MeasureList.size(), 1u);
         }
@@ -458,7 +458,7 @@ TEST_F(Measurement, APairBrokenOffKeepsItsFirstEntry) {
 TEST_F(Measurement, NoCombinationQuestionForMoreThanFiveResults) {
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\"", "CombineMeasurements = true"});
     Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("six.bin", ResultsConfig(6)));
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     EXPECT_TRUE(Messages().empty());
     ASSERT_EQ(form.MeasureList.size(), 1u);
@@ -477,7 +477,7 @@ TEST_F(Measurement, LongConfigurationsGoOutInPackagesOf768) {
     ASSERT_LE(bytes.size(), 1536u);
     TForm_Main& form = Connect(DefaultScenario(), {"TestSource = \"Local\""});
     Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("big.bin", bytes));
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_GE(Commands.size(), 3u);
     char second[64];
@@ -498,7 +498,7 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
     // Busy: the message and nothing else.
     form.ShowStatus(EStatus::ReadingDatabase);
     Dialogs().Expect("MessageBox", EModalResult::OK);
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     EXPECT_EQ(Messages(), std::vector<std::string>{T(LE::VexoBusyWait)});
     EXPECT_EQ(form.State.Current, EStatus::ReadingDatabase);
     form.ShowStatus(EStatus::Ready);
@@ -511,7 +511,7 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
     Rig->Sim().AddBehaviour(busy);
     Dialogs().Expect("OpenFile", EModalResult::OK, 0,
                      ConfigFile("crp.bin", DefaultScenario().Configurations.at("CRP")));
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(Rig->RunUntil([&] { return form.Timer_TimeOut.Interval() == 20500; }, 5000));
     EXPECT_EQ(form.State.Current, EStatus::Measuring);
     ASSERT_TRUE(RunToReady());
@@ -526,7 +526,7 @@ TEST_F(Measurement, BusyReaderAndDeferredClick) {
 
     // Clicked while a clock answer may be pending: run when the poll's window ends.
     form.Timer_WaitAfterClock.SetEnabled(true);
-    form.Button_MeasureClick(&form.Button_TimerMeasure);
+    form.Button_MeasureClick(form.Button_TimerMeasure);
     EXPECT_EQ(form.DelayedUserAction, actTimerMeasure);
     Dialogs().Expect("MessageBox", EModalResult::Yes);
     Dialogs().Expect("OpenFile", EModalResult::Cancel);
@@ -548,7 +548,7 @@ TEST_F(Measurement, ReaderErrorInTheMiddle) {
     Dialogs().WhileOpen = [&](const TDialogCall& c) {
         if (c.Kind == "MessageBox") statusWhileOpen = form.State.Current;
     };
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady(5000));
     EXPECT_EQ(Messages(),
               std::vector<std::string>{std::string("(Vexo) Error Code: 0x12\r\n") + T(LE::CaptureError)});
@@ -573,7 +573,7 @@ TEST_F(Measurement, ImagesOfEveryShape) {
     s.ImageWidth = 120;
     TForm_Main& form = Connect(s, {"TestSource = \"Local\""});
     Dialogs().Expect("OpenFile", EModalResult::OK, 0, ConfigFile("crp.bin", s.Configurations.at("CRP")));
-    form.Button_MeasureClick(&form.Button_InstantMeasure);
+    form.Button_MeasureClick(form.Button_InstantMeasure);
     ASSERT_TRUE(RunToReady());
     ASSERT_EQ(form.MeasureList.size(), 1u);
     const TMeasureSet& e = *form.MeasureList[0];
