@@ -88,12 +88,12 @@ struct TStatusBar : TControl {
     std::int32_t FontSize = 9;
 };
 
-enum class eSortArrow : std::uint8_t { None, Up, Down };
+enum class ESortArrow : std::uint8_t { None, Up, Down };
 
 struct TListColumn {
     std::string Caption;
     std::int32_t Width = 80;
-    eSortArrow Arrow = eSortArrow::None;
+    ESortArrow Arrow = ESortArrow::None;
 };
 
 // A report view in virtual mode: the view asks the form for each cell.

@@ -22,30 +22,30 @@ TMessageBoxTexts MessageBoxTexts(EMessageStyle style) {
     return {};
 }
 
-EModalResult MessageBoxResult(EMessageStyle style, eMsgButton button, bool checkBoxTicked) {
+EModalResult MessageBoxResult(EMessageStyle style, EMsgButton button, bool checkBoxTicked) {
     using S = EMessageStyle;
     switch (button) {
-    case eMsgButton::OK:
+    case EMsgButton::OK:
         if (style == S::OK || style == S::OKCancel) return EModalResult::OK;
         if (style == S::YesNoCancel || style == S::YesNo) return EModalResult::Yes;
         if (style == S::AcceptDecline) return checkBoxTicked ? EModalResult::YesToAll : EModalResult::Yes;
         return EModalResult::None;
-    case eMsgButton::Cancel:
+    case EMsgButton::Cancel:
         if (style == S::OKCancel) return EModalResult::Cancel;
         if (style == S::YesNoCancel || style == S::YesNo) return EModalResult::No;
         if (style == S::AcceptDecline) return EModalResult::Close;
         return EModalResult::None;
-    case eMsgButton::Aux: return style == S::YesNoCancel ? EModalResult::Cancel : EModalResult::None;
+    case EMsgButton::Aux: return style == S::YesNoCancel ? EModalResult::Cancel : EModalResult::None;
     }
     return EModalResult::None;
 }
 
-bool MessageBoxShows(EMessageStyle style, eMsgButton button) {
+bool MessageBoxShows(EMessageStyle style, EMsgButton button) {
     if (!IsKnownMessageStyle(style)) return false;
     switch (button) {
-    case eMsgButton::OK: return true;
-    case eMsgButton::Cancel: return style != EMessageStyle::OK;
-    case eMsgButton::Aux: return style == EMessageStyle::YesNoCancel;
+    case EMsgButton::OK: return true;
+    case EMsgButton::Cancel: return style != EMessageStyle::OK;
+    case EMsgButton::Aux: return style == EMessageStyle::YesNoCancel;
     }
     return false;
 }
@@ -135,9 +135,9 @@ TQueryLayout SetQueryLayout(std::int32_t buttonWidth, std::int32_t buttonHeight,
     return l;
 }
 
-EModalResult QueryKeyResult(eQueryKey key, const std::string& editText) {
-    if (key == eQueryKey::Enter) return editText.empty() ? EModalResult::None : EModalResult::OK;
-    if (key == eQueryKey::Escape) return EModalResult::Cancel;
+EModalResult QueryKeyResult(EQueryKey key, const std::string& editText) {
+    if (key == EQueryKey::Enter) return editText.empty() ? EModalResult::None : EModalResult::OK;
+    if (key == EQueryKey::Escape) return EModalResult::Cancel;
     return EModalResult::None;
 }
 

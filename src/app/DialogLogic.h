@@ -32,7 +32,7 @@ enum class EMessageStyle : std::int32_t {
 // The fixed text shown (by the system's own box) for a style the program does not know.
 inline constexpr const char* UnhandledMessageStyleText = "Message-Flag nicht behandelt. Bitte ergänzen!";
 
-enum class eMsgButton : std::uint8_t { OK, Cancel, Aux };
+enum class EMsgButton : std::uint8_t { OK, Cancel, Aux };
 
 // True for the styles the program's box handles: the named ones.
 bool IsKnownMessageStyle(EMessageStyle style);
@@ -45,9 +45,9 @@ struct TMessageBoxTexts {
 };
 TMessageBoxTexts MessageBoxTexts(EMessageStyle style);
 // Result of a button of the box; None when that button sets none in this style.
-EModalResult MessageBoxResult(EMessageStyle style, eMsgButton button, bool checkBoxTicked);
+EModalResult MessageBoxResult(EMessageStyle style, EMsgButton button, bool checkBoxTicked);
 // Which buttons a style shows.
-bool MessageBoxShows(EMessageStyle style, eMsgButton button);
+bool MessageBoxShows(EMessageStyle style, EMsgButton button);
 
 struct TRect {
     std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
@@ -95,8 +95,8 @@ TQueryLayout SetQueryLayout(std::int32_t buttonWidth, std::int32_t buttonHeight,
                             std::int32_t labelHeight, std::int32_t editHeight);
 
 // Input dialog keys: Enter gives OK when the edit holds text, Escape Cancel, others nothing.
-enum class eQueryKey : std::uint8_t { Enter, Escape, Other };
-EModalResult QueryKeyResult(eQueryKey key, const std::string& editText);
+enum class EQueryKey : std::uint8_t { Enter, Escape, Other };
+EModalResult QueryKeyResult(EQueryKey key, const std::string& editText);
 
 struct TCfgListLayout {
     std::int32_t Width = 0, Height = 0;

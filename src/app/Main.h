@@ -46,7 +46,7 @@ std::string DemoReaderLibraryPath(std::string& error);
 // Window placement from the stored settings and the screen.
 struct TWindowPlacement {
     std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-    TWindowState State = wsNormal;
+    EWindowState State = wsNormal;
 };
 // Stored Left/Top/Width/Height/WindowState against the screen; designWidth/Height
 // are kept in the maximised state, where the stored size is not applied.
@@ -116,7 +116,7 @@ public:
     bool ChooseSaveFile(const TFileDialogState& dialog, std::string& fileName);
     TVersionInfo VersionInfo();
 
-    // ------------------------------------------------------------ connection (filled by the connection work)
+    // ------------------------------------------------------------ connection and identification
     void ReceivePump();
     void HandleLinkError(TSeriellError Error);
     void RefreshDeviceList();
@@ -168,7 +168,8 @@ public:
     // refreshes only then.
     bool ApplicationActive = true;
 
-    // ------------------------------------------------------------ reader work (filled by later work)
+    // ------------------------------------------------------------ the reader's errors, data, prompts and
+    // clock
     void HandleCommunicationError(eComError errorCode);
     void HandleVexoError(eVexoError errorCode, std::uint8_t info);
     void HandleUnknownCommand(std::uint8_t command);
@@ -188,7 +189,7 @@ public:
     void Timer_VexoClockTimer();
     void Timer_WaitAfterClockTimer();
 
-    // ------------------------------------------------------------ measurement files (filled by later work)
+    // ------------------------------------------------------------ measurement files
     void Menu_LoadFileClick();
     void Menu_SaveFileClick();
     void LoadMeasureFile(const std::string& fileName);
@@ -258,7 +259,7 @@ public:
     // ------------------------------------------------------------ window geometry
     std::int32_t Left = 0, Top = 0, Width = 874, Height = 624;
     std::int32_t MinWidth = 0, MinHeight = 0;
-    TWindowState WindowState = wsNormal;
+    EWindowState WindowState = wsNormal;
     std::int32_t FontSize = 8;
 
     // ------------------------------------------------------------ files

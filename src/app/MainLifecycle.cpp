@@ -107,7 +107,7 @@ void TForm_Main::CreateForm() {
 
 namespace {
 // Missing optional files of a read-only run are not worth a message.
-struct TSilentNotifier : tFileNotifier {
+struct TSilentNotifier : TFileNotifier {
     void ShowSystemMessage(const std::string&, const std::string&) override {}
 };
 TSilentNotifier SilentNotifier;
@@ -117,7 +117,7 @@ TSilentNotifier SilentNotifier;
 template <typename TFile> std::unique_ptr<TFile> TForm_Main::OpenReadOnlyUserFile(const std::string& name) {
     std::string file = fsys::AbsolutePath(JoinPath(Paths.configPath, name));
     if (!fsys::FileExists(file)) file = fsys::AbsolutePath(Paths.getFullFileName(name, false));
-    tFileNotifier* notifier = fsys::FileExists(file) ? fEnv.FileNotifier : &SilentNotifier;
+    TFileNotifier* notifier = fsys::FileExists(file) ? fEnv.FileNotifier : &SilentNotifier;
     if constexpr (std::is_same_v<TFile, TLanguageFile>)
         return std::make_unique<TFile>(file, true, notifier);
     else

@@ -1,5 +1,5 @@
 // The measurement list and its two report views: cells, sorting, selection,
-// comments, deleting, and the list operations the other work calls.
+// comments, deleting, and the list operations that reading and measuring call.
 #include <algorithm>
 
 #include "Collation.h"
@@ -17,10 +17,10 @@ std::string DateCellText(const TDateData& date) {
 
 void MoveSortArrow(TListView& view, std::int32_t& columnToSort, std::int32_t column, ESortType mode) {
     if (columnToSort >= 0 && static_cast<std::size_t>(columnToSort) < view.Columns.size())
-        view.Columns[static_cast<std::size_t>(columnToSort)].Arrow = eSortArrow::None;
+        view.Columns[static_cast<std::size_t>(columnToSort)].Arrow = ESortArrow::None;
     columnToSort = column;
     // Ascending shows the arrow pointing down.
-    view.Columns[static_cast<std::size_t>(column)].Arrow = IsUpMode(mode) ? eSortArrow::Down : eSortArrow::Up;
+    view.Columns[static_cast<std::size_t>(column)].Arrow = IsUpMode(mode) ? ESortArrow::Down : ESortArrow::Up;
 }
 
 // The Up mode of a column; a second click on it gives its Down mode.

@@ -90,5 +90,5 @@ void TForm_Main::HandleIdentificationReadStep() {
     }
 }
 
-// The measurement's steps and the write confirmations are with the measurement run; the
-// database read's steps are with the database work.
+// The measurement's read steps are in MainMeasurement.cpp, the write confirmations in
+// MainWriteChain.cpp and the database read's steps in MainDatabase.cpp.

@@ -13,7 +13,7 @@
 #include "paths.h"
 
 class IDialogs;
-class tFileNotifier;
+class TFileNotifier;
 
 enum EImagePos : std::uint8_t { SLeft = 0, SRight = 1, SFull = 2, SNone = 3 };
 enum ETestSource : std::uint8_t { TSVexo = 0, TSLocal = 1, TSSelect = 2 };
@@ -27,7 +27,7 @@ enum eUserAction : std::uint8_t {
     actFormatDB = 4
 };
 enum ESaveTarget : std::uint8_t { STAsk, STLastFile, STTrackFile };
-enum TWindowState : std::uint8_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
+enum EWindowState : std::uint8_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
 // The status code and how many status-counter ticks it has lasted.
 struct TState {
@@ -61,7 +61,7 @@ struct TMainEnvironment {
     ITimerBackend* Timers = nullptr;
     IDialogs* Dialogs = nullptr;
     // Messages of the text files; null: the default notifier.
-    tFileNotifier* FileNotifier = nullptr;
+    TFileNotifier* FileNotifier = nullptr;
     // Folders for the program's files; empty ExecutableFolder: the running program's folders.
     tPathsSystem PathsSystem;
     // The command line without the program's own name.

@@ -146,7 +146,7 @@ bool TCliRun::StartForm() {
         };
     }
     if (fOpt.Trace) env.Trace = [this](const std::string& line) { fErr << line << '\n'; };
-    if (fProgress && fOpt.Command == eCliCommand::Read)
+    if (fProgress && fOpt.Command == ECliCommand::Read)
         env.Changed = [this] {
             if (fForm && fProgress) ShowProgress();
         };
@@ -352,7 +352,7 @@ int TCliRun::Format() {
     fDialogs.AnswerMessage = [&](const TMessageBoxRequest& r) {
         if (r.Message == f.Text(LE::FormatSucceeded)) succeeded = true;
         // --yes answers the question whether to format.
-        return MessageBoxResult(r.Style, eMsgButton::OK, false);
+        return MessageBoxResult(r.Style, EMsgButton::OK, false);
     };
     f.Menu_FormatDBClick();
     Pump([&] { return succeeded || !f.LinkOpen() || (f.State.Current != EStatus::Formatting && Ready()); },
@@ -377,7 +377,7 @@ int TCliRun::ReadDatabase() {
             empty = true;
         else if (r.Style == EMessageStyle::OK)
             ++errors;
-        return MessageBoxResult(r.Style, eMsgButton::OK, false);
+        return MessageBoxResult(r.Style, EMsgButton::OK, false);
     };
     f.Button_ReadDataClick();
     Pump([&] { return !f.LinkOpen() || (f.State.Current != EStatus::ReadingDatabase && Ready()); }, 600000);
@@ -422,7 +422,7 @@ int TCliRun::SaveTo(const std::string& file) {
     // A file in use is not retried for ever: the command gives up.
     fDialogs.AnswerMessage = [](const TMessageBoxRequest& r) {
         return r.Style == EMessageStyle::OKCancel ? EModalResult::Cancel
-                                                  : MessageBoxResult(r.Style, eMsgButton::OK, false);
+                                                  : MessageBoxResult(r.Style, EMsgButton::OK, false);
     };
     f.SaveMeasureFile(STLastFile);
     fDialogs.AnswerMessage = nullptr;
@@ -464,7 +464,7 @@ int TCliRun::Measure() {
         // The combination question: --combine says yes.
         if (r.Message == f.Text(LE::CombineQuestion))
             return fOpt.Combine ? EModalResult::Yes : EModalResult::No;
-        return MessageBoxResult(r.Style, eMsgButton::OK, false);
+        return MessageBoxResult(r.Style, EMsgButton::OK, false);
     };
     const std::size_t before = f.MeasureList.size();
     f.Button_MeasureClick(fOpt.Timer ? f.Button_TimerMeasure : f.Button_InstantMeasure);
@@ -513,13 +513,13 @@ int TCliRun::Run() {
     if (!StartForm()) return exUsage;
     int status = exDone;
     switch (fOpt.Command) {
-    case eCliCommand::List: status = List(); break;
-    case eCliCommand::Info: status = Info(); break;
-    case eCliCommand::Read: status = ReadDatabase(); break;
-    case eCliCommand::Format: status = Format(); break;
-    case eCliCommand::Clock: status = Clock(); break;
-    case eCliCommand::Measure: status = Measure(); break;
-    case eCliCommand::None: break;
+    case ECliCommand::List: status = List(); break;
+    case ECliCommand::Info: status = Info(); break;
+    case ECliCommand::Read: status = ReadDatabase(); break;
+    case ECliCommand::Format: status = Format(); break;
+    case ECliCommand::Clock: status = Clock(); break;
+    case ECliCommand::Measure: status = Measure(); break;
+    case ECliCommand::None: break;
     }
     if (fOpt.Json && status == exDone) fOut << fJson.dump(2) << "\n";
     DisconnectReader();
@@ -547,7 +547,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << "vexo-cli " << VersionText << "\n";
         return exDone;
     }
-    if (options.Command == eCliCommand::Format && !options.Yes) {
+    if (options.Command == ECliCommand::Format && !options.Yes) {
         err << "vexo-cli: formatting erases every result stored in the reader; add --yes to do it\n";
         return exUsage;
     }

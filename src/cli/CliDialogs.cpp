@@ -27,7 +27,7 @@ EModalResult TCliDialogs::MessageBox(const TMessageBoxRequest& request) {
     Print(request.Caption, request.Message);
     if (!IsKnownMessageStyle(request.Style)) return EModalResult::None;
     if (AnswerMessage) return AnswerMessage(request);
-    return MessageBoxResult(request.Style, eMsgButton::OK, false);
+    return MessageBoxResult(request.Style, EMsgButton::OK, false);
 }
 
 void TCliDialogs::SystemMessage(const std::string& text, const std::string& caption) {

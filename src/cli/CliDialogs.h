@@ -9,7 +9,7 @@
 #include "Dialogs.h"
 #include "FileNotifier.h"
 
-class TCliDialogs : public IDialogs, public tFileNotifier {
+class TCliDialogs : public IDialogs, public TFileNotifier {
 public:
     explicit TCliDialogs(std::ostream& err) : fErr(err) {}
 

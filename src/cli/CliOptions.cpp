@@ -8,16 +8,16 @@ namespace {
 
 struct TCommandName {
     const char* name;
-    eCliCommand command;
+    ECliCommand command;
     const char* description;
 };
 constexpr TCommandName Commands[] = {
-    {"list", eCliCommand::List, "list the FTDI readers and the serial ports"},
-    {"info", eCliCommand::Info, "connect, identify and show serial, firmware, EEPROM version, clock"},
-    {"read", eCliCommand::Read, "read the reader's whole database and save it to a measurement file"},
-    {"format", eCliCommand::Format, "format the reader's database"},
-    {"measure", eCliCommand::Measure, "run one measurement and save the entry as read does"},
-    {"clock", eCliCommand::Clock, "show the reader's clock, or set it"},
+    {"list", ECliCommand::List, "list the FTDI readers and the serial ports"},
+    {"info", ECliCommand::Info, "connect, identify and show serial, firmware, EEPROM version, clock"},
+    {"read", ECliCommand::Read, "read the reader's whole database and save it to a measurement file"},
+    {"format", ECliCommand::Format, "format the reader's database"},
+    {"measure", ECliCommand::Measure, "run one measurement and save the entry as read does"},
+    {"clock", ECliCommand::Clock, "show the reader's clock, or set it"},
 };
 
 // A whole number from min, in the program's own words when it is not one.
@@ -66,13 +66,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& o) {
         CLI::App* sub = app->add_subcommand(c.name, c.description)->fallthrough();
         sub->final_callback([&o, command = c.command] { o.Command = command; });
         switch (c.command) {
-        case eCliCommand::List:
-        case eCliCommand::Info: sub->add_flag("--json", o.Json, "one JSON object on standard output"); break;
-        case eCliCommand::Read:
+        case ECliCommand::List:
+        case ECliCommand::Info: sub->add_flag("--json", o.Json, "one JSON object on standard output"); break;
+        case ECliCommand::Read:
             sub->add_option("--out", o.Out, "the measurement file")->type_name("FILE")->required();
             break;
-        case eCliCommand::Format: sub->add_flag("--yes", o.Yes, "yes, erase every stored result"); break;
-        case eCliCommand::Measure:
+        case ECliCommand::Format: sub->add_flag("--yes", o.Yes, "yes, erase every stored result"); break;
+        case ECliCommand::Measure:
             sub->add_option("--out", o.Out, "the measurement file")->type_name("FILE")->required();
             sub->add_option("--config", o.ConfigFile, "the test configuration from a file")
                 ->type_name("FILE.bin");
@@ -84,13 +84,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& o) {
             sub->add_flag("--combine", o.Combine, "combine it with the next measurement into one entry");
             sub->footer("Exactly one of --config, --stored and --rfid.");
             break;
-        case eCliCommand::Clock:
+        case ECliCommand::Clock:
             // Checked after parsing, in its own words (CheckClockSetting).
             sub->add_option("--set", o.SetClock, "set the clock to the computer's time or the time given")
                 ->type_name("now|\"YYYY-MM-DD hh:mm:ss\"");
             sub->add_flag("--json", o.Json, "one JSON object on standard output");
             break;
-        case eCliCommand::None: break;
+        case ECliCommand::None: break;
         }
     }
     return app;
@@ -156,12 +156,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, TCliOptions& o, std::
         return false;
     }
     if (o.Version) return true;
-    if (o.Command == eCliCommand::None) {
+    if (o.Command == ECliCommand::None) {
         error = "no command given";
         return false;
     }
     if (o.SetClock && !CheckClockSetting(*o.SetClock, error)) return false;
-    if (o.Command == eCliCommand::Measure) {
+    if (o.Command == ECliCommand::Measure) {
         const int sources = (!o.ConfigFile.empty() ? 1 : 0) + (o.Stored ? 1 : 0) + (o.Rfid ? 1 : 0);
         if (sources != 1) {
             error = "measure needs exactly one of --config FILE.bin, --stored N and --rfid";

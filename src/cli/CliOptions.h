@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-enum class eCliCommand : std::uint8_t { None, List, Info, Read, Format, Measure, Clock };
+enum class ECliCommand : std::uint8_t { None, List, Info, Read, Format, Measure, Clock };
 
 struct TCliOptions {
-    eCliCommand Command = eCliCommand::None;
+    ECliCommand Command = ECliCommand::None;
     bool Help = false;
     bool Version = false;
     std::string HelpText;             // with Help: the help of the command given, or of the program

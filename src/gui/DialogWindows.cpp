@@ -90,9 +90,9 @@ TForm_OwnMessageBox::TForm_OwnMessageBox(QWidget* parent) : QDialog(parent, NoTi
     CheckBox_1 = new QCheckBox(this);
     CheckBox_1->hide();
     Button_Aux->hide();
-    connect(Button_OK, &QPushButton::clicked, this, [this] { ButtonClick(eMsgButton::OK); });
-    connect(Button_Cancel, &QPushButton::clicked, this, [this] { ButtonClick(eMsgButton::Cancel); });
-    connect(Button_Aux, &QPushButton::clicked, this, [this] { ButtonClick(eMsgButton::Aux); });
+    connect(Button_OK, &QPushButton::clicked, this, [this] { ButtonClick(EMsgButton::OK); });
+    connect(Button_Cancel, &QPushButton::clicked, this, [this] { ButtonClick(EMsgButton::Cancel); });
+    connect(Button_Aux, &QPushButton::clicked, this, [this] { ButtonClick(EMsgButton::Aux); });
 }
 
 void TForm_OwnMessageBox::SetMessage(const std::string& Cap, const std::string& Msg, EMessageStyle MsgStyle,
@@ -124,7 +124,7 @@ void TForm_OwnMessageBox::SetMessage(const std::string& Cap, const std::string& 
     Button_OK->setFocus();
 }
 
-void TForm_OwnMessageBox::ButtonClick(eMsgButton button) {
+void TForm_OwnMessageBox::ButtonClick(EMsgButton button) {
     const EModalResult result = MessageBoxResult(MsgType, button, CheckBox_1->isChecked());
     if (result != EModalResult::None) EndModal(*this, result);
 }
@@ -245,19 +245,19 @@ void TForm_InputQuery::SetQuery(const std::string& Cap, const std::string& Msg, 
 }
 
 namespace {
-eQueryKey QueryKey(const QKeyEvent& event) {
+EQueryKey QueryKey(const QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return eQueryKey::Enter;
-    case Qt::Key_Escape: return eQueryKey::Escape;
-    default: return eQueryKey::Other;
+    case Qt::Key_Enter: return EQueryKey::Enter;
+    case Qt::Key_Escape: return EQueryKey::Escape;
+    default: return EQueryKey::Other;
     }
 }
 } // namespace
 
 bool TForm_InputQuery::HandleKey(QKeyEvent& event) {
-    const eQueryKey key = QueryKey(event);
-    if (key == eQueryKey::Other) return false;
+    const EQueryKey key = QueryKey(event);
+    if (key == EQueryKey::Other) return false;
     // Enter and Escape act when released, never through a default button.
     if (event.type() == QEvent::KeyRelease) {
         const EModalResult result = QueryKeyResult(key, Edit_Input->text().toStdString());

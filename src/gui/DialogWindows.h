@@ -60,7 +60,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void ButtonClick(eMsgButton button);
+    void ButtonClick(EMsgButton button);
 };
 
 class TForm_Select final : public QDialog {

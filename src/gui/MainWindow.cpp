@@ -508,10 +508,10 @@ void RenderView(QTreeView& view, TReportModel& model, const TListView& state) {
             i + 1 == state.Columns.size() ? std::max(0, c.Width - 2 * view.frameWidth()) : c.Width;
         if (header->sectionSize(static_cast<int>(i)) != width)
             header->resizeSection(static_cast<int>(i), width);
-        if (c.Arrow != eSortArrow::None) {
+        if (c.Arrow != ESortArrow::None) {
             sorted = static_cast<int>(i);
             // The form's down arrow marks an ascending sort.
-            order = c.Arrow == eSortArrow::Down ? Qt::AscendingOrder : Qt::DescendingOrder;
+            order = c.Arrow == ESortArrow::Down ? Qt::AscendingOrder : Qt::DescendingOrder;
         }
     }
     header->setSortIndicatorShown(sorted >= 0);

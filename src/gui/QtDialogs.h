@@ -48,7 +48,7 @@ private:
 };
 
 // The text files' messages in the system's message box.
-class TQtFileNotifier final : public tFileNotifier {
+class TQtFileNotifier final : public TFileNotifier {
 public:
     explicit TQtFileNotifier(TQtDialogs& dialogs) : fDialogs(dialogs) {}
     void ShowSystemMessage(const std::string& text, const std::string& caption) override {

@@ -47,20 +47,20 @@ bool TQtSyncInvoker::Invoke(const std::function<void()>& fn) {
             },
             Qt::QueuedConnection);
     }
-    shared->changed.wait(lock, [&] { return call->state == eState::Done || call->state == eState::Dropped; });
-    return call->state == eState::Done;
+    shared->changed.wait(lock, [&] { return call->state == EState::Done || call->state == EState::Dropped; });
+    return call->state == EState::Done;
 }
 
 void TQtSyncInvoker::Run(const std::shared_ptr<TShared>& shared, const std::shared_ptr<TCall>& call) {
     {
         std::lock_guard<std::mutex> lock(shared->lock);
-        if (call->state != eState::Queued) return;
-        call->state = eState::Running;
+        if (call->state != EState::Queued) return;
+        call->state = EState::Running;
     }
     // The caller waits until we say Done, so its function is alive while it runs.
     (*call->fn)();
     std::lock_guard<std::mutex> lock(shared->lock);
-    call->state = eState::Done;
+    call->state = EState::Done;
     auto& waiting = shared->waiting;
     waiting.erase(std::remove(waiting.begin(), waiting.end(), call), waiting.end());
     shared->changed.notify_all();
@@ -72,10 +72,10 @@ void TQtSyncInvoker::Abandon() {
     auto& waiting = fShared->waiting;
     // A call already running keeps its waiter until it finishes.
     for (auto& call : waiting)
-        if (call->state == eState::Queued) call->state = eState::Dropped;
+        if (call->state == EState::Queued) call->state = EState::Dropped;
     waiting.erase(
         std::remove_if(waiting.begin(), waiting.end(),
-                       [](const std::shared_ptr<TCall>& call) { return call->state == eState::Dropped; }),
+                       [](const std::shared_ptr<TCall>& call) { return call->state == EState::Dropped; }),
         waiting.end());
     fShared->changed.notify_all();
 }

@@ -22,10 +22,10 @@ public:
     void Abandon() override;
 
 private:
-    enum class eState { Queued, Running, Done, Dropped };
+    enum class EState { Queued, Running, Done, Dropped };
     struct TCall {
         const std::function<void()>* fn = nullptr;
-        eState state = eState::Queued;
+        EState state = EState::Queued;
     };
     // Shared with the posted events, which may outlive the invoker.
     struct TShared {

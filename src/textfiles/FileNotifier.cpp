@@ -4,23 +4,23 @@
 
 namespace {
 
-class tStdErrNotifier : public tFileNotifier {
+class TStdErrNotifier : public TFileNotifier {
 public:
     void ShowSystemMessage(const std::string& text, const std::string& caption) override {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     }
 };
 
-tStdErrNotifier StdErrNotifier;
-tFileNotifier* Current = &StdErrNotifier;
+TStdErrNotifier StdErrNotifier;
+TFileNotifier* Current = &StdErrNotifier;
 
 } // namespace
 
-tFileNotifier& DefaultFileNotifier() {
+TFileNotifier& DefaultFileNotifier() {
     return *Current;
 }
 
-void SetDefaultFileNotifier(tFileNotifier* notifier) {
+void SetDefaultFileNotifier(TFileNotifier* notifier) {
     Current = notifier ? notifier : &StdErrNotifier;
 }
 

@@ -4,9 +4,9 @@
 // tests collect them.
 #include <string>
 
-class tFileNotifier {
+class TFileNotifier {
 public:
-    virtual ~tFileNotifier() = default;
+    virtual ~TFileNotifier() = default;
     // A message with one OK button.
     virtual void ShowSystemMessage(const std::string& text, const std::string& caption) = 0;
 };
@@ -15,6 +15,6 @@ public:
 std::string SaveFailedText(const std::string& path, const std::string& reason);
 
 // The notifier used by files created without one: standard error until replaced.
-tFileNotifier& DefaultFileNotifier();
+TFileNotifier& DefaultFileNotifier();
 // nullptr goes back to standard error. The notifier must outlive its use.
-void SetDefaultFileNotifier(tFileNotifier* notifier);
+void SetDefaultFileNotifier(TFileNotifier* notifier);

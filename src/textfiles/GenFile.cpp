@@ -12,13 +12,13 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
 
 } // namespace
 
-TGenFile::TGenFile(const std::string& FileName, tFileNotifier* Notifier)
+TGenFile::TGenFile(const std::string& FileName, TFileNotifier* Notifier)
     : TGenFile(FileName, false, false, Notifier) {}
 
-TGenFile::TGenFile(const std::string& FileName, bool SaveImmediate, tFileNotifier* Notifier)
+TGenFile::TGenFile(const std::string& FileName, bool SaveImmediate, TFileNotifier* Notifier)
     : TGenFile(FileName, SaveImmediate, false, Notifier) {}
 
-TGenFile::TGenFile(const std::string& FileName, bool SaveImmediate, bool ROnly, tFileNotifier* Notifier)
+TGenFile::TGenFile(const std::string& FileName, bool SaveImmediate, bool ROnly, TFileNotifier* Notifier)
     : fNotifier(Notifier) {
     OpenFile(FileName, SaveImmediate, ROnly);
 }

@@ -10,9 +10,9 @@
 class TGenFile {
 public:
     // A null notifier means DefaultFileNotifier() at the time of each message.
-    explicit TGenFile(const std::string& FileName, tFileNotifier* Notifier = nullptr);
-    TGenFile(const std::string& FileName, bool SaveImmediate, tFileNotifier* Notifier = nullptr);
-    TGenFile(const std::string& FileName, bool SaveImmediate, bool ROnly, tFileNotifier* Notifier = nullptr);
+    explicit TGenFile(const std::string& FileName, TFileNotifier* Notifier = nullptr);
+    TGenFile(const std::string& FileName, bool SaveImmediate, TFileNotifier* Notifier = nullptr);
+    TGenFile(const std::string& FileName, bool SaveImmediate, bool ROnly, TFileNotifier* Notifier = nullptr);
     // Saves (see save).
     virtual ~TGenFile();
     TGenFile(const TGenFile&) = delete;
@@ -54,5 +54,5 @@ protected:
 
 private:
     void OpenFile(const std::string& FileName, bool SaveImmediate, bool ROnly);
-    tFileNotifier* fNotifier;
+    TFileNotifier* fNotifier;
 };

@@ -19,10 +19,10 @@ bool ParseId(const std::string& Name, std::uint32_t& Id) {
 
 } // namespace
 
-TLanguageFile::TLanguageFile(const std::string& FileName, tFileNotifier* Notifier)
+TLanguageFile::TLanguageFile(const std::string& FileName, TFileNotifier* Notifier)
     : TGenFile(FileName, false, false, Notifier) {}
 
-TLanguageFile::TLanguageFile(const std::string& FileName, bool ReadOnly, tFileNotifier* Notifier)
+TLanguageFile::TLanguageFile(const std::string& FileName, bool ReadOnly, TFileNotifier* Notifier)
     : TGenFile(FileName, false, ReadOnly, Notifier) {}
 
 void TLanguageFile::SetVal(const std::string& Head, std::uint32_t Item, const std::string& Val) {

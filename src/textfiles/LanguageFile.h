@@ -9,8 +9,8 @@
 
 class TLanguageFile : public TGenFile {
 public:
-    explicit TLanguageFile(const std::string& FileName, tFileNotifier* Notifier = nullptr);
-    TLanguageFile(const std::string& FileName, bool ReadOnly, tFileNotifier* Notifier = nullptr);
+    explicit TLanguageFile(const std::string& FileName, TFileNotifier* Notifier = nullptr);
+    TLanguageFile(const std::string& FileName, bool ReadOnly, TFileNotifier* Notifier = nullptr);
 
     // Writes one text, keeping the head's ids in ascending order.
     void SetVal(const std::string& Head, std::uint32_t Item, const std::string& Val);

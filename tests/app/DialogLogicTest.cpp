@@ -10,26 +10,26 @@ TEST(MessageBox, ResultsOfEveryStyleAndButton) {
     using S = EMessageStyle;
     struct {
         EMessageStyle style;
-        eMsgButton button;
+        EMsgButton button;
         bool ticked;
         EModalResult result;
     } cases[] = {
-        {S::OK, eMsgButton::OK, false, EModalResult::OK},
-        {S::OKCancel, eMsgButton::OK, false, EModalResult::OK},
-        {S::OKCancel, eMsgButton::Cancel, false, EModalResult::Cancel},
-        {S::YesNoCancel, eMsgButton::OK, false, EModalResult::Yes},
-        {S::YesNoCancel, eMsgButton::Cancel, false, EModalResult::No},
-        {S::YesNoCancel, eMsgButton::Aux, false, EModalResult::Cancel},
-        {S::YesNo, eMsgButton::OK, false, EModalResult::Yes},
-        {S::YesNo, eMsgButton::Cancel, false, EModalResult::No},
-        {S::AcceptDecline, eMsgButton::OK, false, EModalResult::Yes},
-        {S::AcceptDecline, eMsgButton::OK, true, EModalResult::YesToAll},
-        {S::AcceptDecline, eMsgButton::Cancel, false, EModalResult::Close},
-        {S::AcceptDecline, eMsgButton::Cancel, true, EModalResult::Close},
-        {S::OK, eMsgButton::Cancel, false, EModalResult::None},
-        {S::YesNo, eMsgButton::Aux, false, EModalResult::None},
-        {S{2}, eMsgButton::OK, false, EModalResult::None},
-        {S{5}, eMsgButton::OK, false, EModalResult::None},
+        {S::OK, EMsgButton::OK, false, EModalResult::OK},
+        {S::OKCancel, EMsgButton::OK, false, EModalResult::OK},
+        {S::OKCancel, EMsgButton::Cancel, false, EModalResult::Cancel},
+        {S::YesNoCancel, EMsgButton::OK, false, EModalResult::Yes},
+        {S::YesNoCancel, EMsgButton::Cancel, false, EModalResult::No},
+        {S::YesNoCancel, EMsgButton::Aux, false, EModalResult::Cancel},
+        {S::YesNo, EMsgButton::OK, false, EModalResult::Yes},
+        {S::YesNo, EMsgButton::Cancel, false, EModalResult::No},
+        {S::AcceptDecline, EMsgButton::OK, false, EModalResult::Yes},
+        {S::AcceptDecline, EMsgButton::OK, true, EModalResult::YesToAll},
+        {S::AcceptDecline, EMsgButton::Cancel, false, EModalResult::Close},
+        {S::AcceptDecline, EMsgButton::Cancel, true, EModalResult::Close},
+        {S::OK, EMsgButton::Cancel, false, EModalResult::None},
+        {S::YesNo, EMsgButton::Aux, false, EModalResult::None},
+        {S{2}, EMsgButton::OK, false, EModalResult::None},
+        {S{5}, EMsgButton::OK, false, EModalResult::None},
     };
     for (const auto& tc : cases)
         EXPECT_EQ(MessageBoxResult(tc.style, tc.button, tc.ticked), tc.result)
@@ -110,10 +110,10 @@ TEST(Dialogs, QueryLayoutAndKeys) {
     EXPECT_EQ(l.Edit, (TRect{50, 49, 260, 21}));
     EXPECT_EQ(l.OK.Top, 90);
     EXPECT_EQ(l.Height, 13 + 21 + 25 + 100);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Enter, ""), EModalResult::None);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Enter, "x"), EModalResult::OK);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Escape, "x"), EModalResult::Cancel);
-    EXPECT_EQ(QueryKeyResult(eQueryKey::Other, "x"), EModalResult::None);
+    EXPECT_EQ(QueryKeyResult(EQueryKey::Enter, ""), EModalResult::None);
+    EXPECT_EQ(QueryKeyResult(EQueryKey::Enter, "x"), EModalResult::OK);
+    EXPECT_EQ(QueryKeyResult(EQueryKey::Escape, "x"), EModalResult::Cancel);
+    EXPECT_EQ(QueryKeyResult(EQueryKey::Other, "x"), EModalResult::None);
 }
 
 TEST(Dialogs, ConfigListLayout) {

@@ -147,7 +147,7 @@ private:
     std::deque<TScriptedAnswer> fScript;
 };
 
-struct TCollectingNotifier : tFileNotifier {
+struct TCollectingNotifier : TFileNotifier {
     std::vector<std::pair<std::string, std::string>> Messages; // text, caption
     void ShowSystemMessage(const std::string& text, const std::string& caption) override {
         Messages.emplace_back(text, caption);

@@ -30,8 +30,8 @@ protected:
         for (const auto& e : form->MeasureList) s += e->TestID;
         return s;
     }
-    std::vector<eSortArrow> Arrows(const TListView& v) const {
-        std::vector<eSortArrow> a;
+    std::vector<ESortArrow> Arrows(const TListView& v) const {
+        std::vector<ESortArrow> a;
         for (const auto& c : v.Columns) a.push_back(c.Arrow);
         return a;
     }
@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<TForm_Main> form;
 };
 
-using A = eSortArrow;
+using A = ESortArrow;
 
 TEST_F(MeasureList, ColumnClicksChooseTheModeAndMoveTheArrow) {
     Add(MakeEntry("1"));

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (!ParseCliOptions(args, options, error)) {
         if (error.empty()) std::abort();
-    } else if (options.Command == eCliCommand::None && !options.Help && !options.Version) {
+    } else if (options.Command == ECliCommand::None && !options.Help && !options.Version) {
         std::abort();
     }
     for (const std::string& a : args) {

@@ -19,7 +19,7 @@ TEST(CliOptions, AcceptedCommandLines) {
     ASSERT_TRUE(ParseCliOptions(Split("read --trace --out r.tsv --port /dev/pts/3 --baud 9600 --style short"),
                                 o, err))
         << err;
-    EXPECT_EQ(o.Command, eCliCommand::Read);
+    EXPECT_EQ(o.Command, ECliCommand::Read);
     EXPECT_EQ(o.Out, "r.tsv");
     EXPECT_EQ(o.Port, "/dev/pts/3");
     EXPECT_EQ(o.Baud, 9600);
@@ -42,7 +42,7 @@ TEST(CliOptions, AcceptedCommandLines) {
     // The options for every command go before the command or after it.
     ASSERT_TRUE(ParseCliOptions(Split("--demo --trace info --json"), o, err)) << err;
     EXPECT_TRUE(o.Demo && o.Trace && o.Json);
-    EXPECT_EQ(o.Command, eCliCommand::Info);
+    EXPECT_EQ(o.Command, ECliCommand::Info);
     ASSERT_TRUE(ParseCliOptions(Split("clock --json --demo"), o, err)) << err;
     EXPECT_TRUE(o.Demo && o.Json);
 

@@ -18,16 +18,16 @@ TRect Geometry(const QWidget& w) {
 
 struct MessageBoxCase {
     EMessageStyle style;
-    eMsgButton button;
+    EMsgButton button;
     bool tick;
     EModalResult result;
 };
 
-QPushButton* ButtonOf(TForm_OwnMessageBox& box, eMsgButton button) {
+QPushButton* ButtonOf(TForm_OwnMessageBox& box, EMsgButton button) {
     switch (button) {
-    case eMsgButton::OK: return box.Button_OK;
-    case eMsgButton::Cancel: return box.Button_Cancel;
-    case eMsgButton::Aux: return box.Button_Aux;
+    case EMsgButton::OK: return box.Button_OK;
+    case EMsgButton::Cancel: return box.Button_Cancel;
+    case EMsgButton::Aux: return box.Button_Aux;
     }
     return nullptr;
 }
@@ -38,18 +38,18 @@ void SetStyle(TForm_OwnMessageBox& box, EMessageStyle style, const std::string& 
 
 TEST(OwnMessageBox, EveryVisibleButtonGivesItsStylesResult) {
     const MessageBoxCase cases[] = {
-        {EMessageStyle::OK, eMsgButton::OK, false, EModalResult::OK},
-        {EMessageStyle::OKCancel, eMsgButton::OK, false, EModalResult::OK},
-        {EMessageStyle::OKCancel, eMsgButton::Cancel, false, EModalResult::Cancel},
-        {EMessageStyle::YesNoCancel, eMsgButton::OK, false, EModalResult::Yes},
-        {EMessageStyle::YesNoCancel, eMsgButton::Cancel, false, EModalResult::No},
-        {EMessageStyle::YesNoCancel, eMsgButton::Aux, false, EModalResult::Cancel},
-        {EMessageStyle::YesNo, eMsgButton::OK, false, EModalResult::Yes},
-        {EMessageStyle::YesNo, eMsgButton::Cancel, false, EModalResult::No},
-        {EMessageStyle::AcceptDecline, eMsgButton::OK, false, EModalResult::Yes},
-        {EMessageStyle::AcceptDecline, eMsgButton::OK, true, EModalResult::YesToAll},
-        {EMessageStyle::AcceptDecline, eMsgButton::Cancel, false, EModalResult::Close},
-        {EMessageStyle::AcceptDecline, eMsgButton::Cancel, true, EModalResult::Close},
+        {EMessageStyle::OK, EMsgButton::OK, false, EModalResult::OK},
+        {EMessageStyle::OKCancel, EMsgButton::OK, false, EModalResult::OK},
+        {EMessageStyle::OKCancel, EMsgButton::Cancel, false, EModalResult::Cancel},
+        {EMessageStyle::YesNoCancel, EMsgButton::OK, false, EModalResult::Yes},
+        {EMessageStyle::YesNoCancel, EMsgButton::Cancel, false, EModalResult::No},
+        {EMessageStyle::YesNoCancel, EMsgButton::Aux, false, EModalResult::Cancel},
+        {EMessageStyle::YesNo, EMsgButton::OK, false, EModalResult::Yes},
+        {EMessageStyle::YesNo, EMsgButton::Cancel, false, EModalResult::No},
+        {EMessageStyle::AcceptDecline, EMsgButton::OK, false, EModalResult::Yes},
+        {EMessageStyle::AcceptDecline, EMsgButton::OK, true, EModalResult::YesToAll},
+        {EMessageStyle::AcceptDecline, EMsgButton::Cancel, false, EModalResult::Close},
+        {EMessageStyle::AcceptDecline, EMsgButton::Cancel, true, EModalResult::Close},
     };
     for (const auto& tc : cases) {
         TForm_OwnMessageBox box;
@@ -72,7 +72,7 @@ TEST(OwnMessageBox, ShowsTheButtonsOfItsStyleAtTheLayoutsPlaces) {
         TForm_OwnMessageBox box;
         SetStyle(box, style);
         box.show();
-        for (eMsgButton b : {eMsgButton::OK, eMsgButton::Cancel, eMsgButton::Aux})
+        for (EMsgButton b : {EMsgButton::OK, EMsgButton::Cancel, EMsgButton::Aux})
             EXPECT_EQ(ButtonOf(box, b)->isVisible(), MessageBoxShows(style, b))
                 << int(style) << " " << int(b);
         EXPECT_EQ(box.CheckBox_1->isVisible(), style == EMessageStyle::AcceptDecline) << int(style);

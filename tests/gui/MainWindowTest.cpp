@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, FormStateReachesTheWidgets) {
     f.Menu_ShutDownOnClose.Checked = true;
     f.Menu_FormatDB.Enabled = true;
     f.ListView_Measurements.ItemCount = 100000;
-    f.ListView_Measurements.Columns[2].Arrow = eSortArrow::Down;
+    f.ListView_Measurements.Columns[2].Arrow = ESortArrow::Down;
     f.ListView_Measurements.Columns[1].Width = 133;
     f.ListView_Measurements.ItemIndex = 5;
     int asked = 0;
@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, FormStateReachesTheWidgets) {
     EXPECT_EQ(view->model()->index(99999, 3).data().toString(), "99999:3");
 
     // The selection goes back: no sort arrow, another row, fewer rows.
-    f.ListView_Measurements.Columns[2].Arrow = eSortArrow::None;
+    f.ListView_Measurements.Columns[2].Arrow = ESortArrow::None;
     f.ListView_Measurements.ItemCount = 3;
     f.ListView_Measurements.ItemIndex = -1;
     w.Render();
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, TheListSelectsSortsCommentsAndDeletesThroughTheForm) {
                       QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
     int arrowColumn = -1;
     for (std::size_t i = 0; i < f.ListView_Measurements.Columns.size(); ++i)
-        if (f.ListView_Measurements.Columns[i].Arrow != eSortArrow::None) arrowColumn = int(i);
+        if (f.ListView_Measurements.Columns[i].Arrow != ESortArrow::None) arrowColumn = int(i);
     ASSERT_GE(arrowColumn, 0);
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), arrowColumn);
