@@ -135,8 +135,8 @@ public:
     bool LinkOpen() const;
     bool FTDIMode() const;
 
-    // ------------------------------------------------------------ device list, supervision, read steps,
-    // clock Key codes the window's key handlers look at.
+    // ------------------------------------------------------------ device list, supervision, reads, clock
+    // Key codes the window's key handlers look at.
     static constexpr std::uint16_t VK_RETURN = 13;
     static constexpr std::uint16_t VK_ESCAPE = 27;
     void FormActivate();
@@ -168,8 +168,7 @@ public:
     // refreshes only then.
     bool ApplicationActive = true;
 
-    // ------------------------------------------------------------ the reader's errors, data, prompts and
-    // clock
+    // ------------------------------------------------------------ reader errors, data, prompts, clock
     void HandleCommunicationError(eComError errorCode);
     void HandleVexoError(eVexoError errorCode, std::uint8_t info);
     void HandleUnknownCommand(std::uint8_t command);
