@@ -55,9 +55,10 @@ void TSeriellThread::Execute() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     std::int64_t carriedUs = 0;
-    bool noInput = false;
+    // Wake-ups for input in a row that brought nothing.
+    int emptyWakes = 0;
     while (!Ende) {
-        const eLinkWait woke = WaitForWork(noInput);
+        const eLinkWait woke = WaitForWork(emptyWakes >= MaxEmptyWakes);
         // The bus hold counts the time that really passed, however long the wait was.
         const auto now = clock::now();
         carriedUs += std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
@@ -74,7 +75,7 @@ void TSeriellThread::Execute() {
         const std::uint64_t before = fBytesReceived;
         ReadSeriell();
         SendBuffer();
-        noInput = woke == eLinkWait::Input && fBytesReceived == before;
+        emptyWakes = woke == eLinkWait::Input && fBytesReceived == before ? emptyWakes + 1 : 0;
     }
 }
 

@@ -156,8 +156,11 @@ public:
 
 private:
     void Execute();
-    // Until the next cycle is due; noInput: the last wake-up for input brought nothing
-    // (a hung-up descriptor stays readable), so sleep one cycle instead.
+    // Until the next cycle is due; noInput: the last wake-ups for input brought nothing (a
+    // hung-up descriptor stays readable), so sleep one cycle instead. One empty wake-up is
+    // common and no sign of that: the D2XX event is set again for bytes the link has already
+    // read while it was busy, and sleeping then would miss the next packet by up to a cycle.
+    static constexpr int MaxEmptyWakes = 2;
     eLinkWait WaitForWork(bool noInput);
     // Bytes were queued for sending: a waiting link thread takes them on its next cycle.
     void TxQueued();
