@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "FTDIKernelBackend.h"
 #include "ThreadName.h"
@@ -51,6 +52,9 @@ void TSeriellThread::Start() {
 
 void TSeriellThread::Execute() {
     SetCurrentThreadName("vexo-link");
+#ifndef _WIN32
+    TLinkWaiter::KeepTimersTight();
+#endif
     tOnLinkThread = true;
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -85,10 +89,12 @@ eLinkWait TSeriellThread::WaitForWork(bool noInput) {
     std::shared_ptr<ISerialPort> port;
     bool d2xxEvent = false;
     int descriptor = -1;
+    std::int32_t baud = 0;
     {
         std::lock_guard<std::mutex> rx(criticalRx);
         if (Open) {
             port = fComPort;
+            baud = BaudRate;
             d2xxEvent = fD2XXEvent;
             // The built-in backend's device is a tty: wait on it as on a COM port. ClosePort
             // waits for this wait to end before it closes the descriptor.
@@ -110,9 +116,51 @@ eLinkWait TSeriellThread::WaitForWork(bool noInput) {
 #ifdef __linux__
     if (descriptor >= 0) return fWaiter.WaitDescriptor(descriptor, bound);
 #endif
-    if (port) return port->WaitForInput(fWaiter, bound);
+    if (port) {
+        const eLinkWait woke = port->WaitForInput(fWaiter, bound);
+        if (woke == eLinkWait::Input) GatherInput(*port, baud);
+        return woke;
+    }
     // No port: only an open or the end comes to wake us.
     return fWaiter.Sleep(bound);
+}
+
+void TSeriellThread::GatherInput(ISerialPort& port, std::int32_t baud) {
+#ifndef _WIN32
+    using clock = std::chrono::steady_clock;
+    auto queued = [&] {
+        std::lock_guard<std::mutex> rx(criticalRx);
+        tSerialQueueStatus queue;
+        if (!Open || !port.GetQueueStatus(queue)) return std::uint32_t{0};
+        // A driver may report an error only once: the cycle's read must still see it.
+        fGatherErrors |= queue.Errors;
+        return queue.Errors != 0 ? 0 : queue.InQueue;
+    };
+    // Ten bits a byte. The line has gone quiet when a nap brought less than half of what it could
+    // have: the end of an answer waits only for the rest of that nap.
+    const std::int64_t byteUs = std::max<std::int64_t>(10'000'000LL / std::max<std::int32_t>(baud, 1), 1);
+    const auto napUs = std::clamp<std::int64_t>(GatherNapBytes * byteUs, MinGatherNapUs, MaxGatherNapUs);
+    const auto start = clock::now(), end = start + std::chrono::milliseconds(CycleMs);
+    auto napStart = start;
+    std::uint32_t seen = queued();
+    // Nothing queued: a hang-up or an error, which the cycle finds out about.
+    while (seen > 0 && seen < MaxGatherBytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - napStart).count();
+        if (left <= 0) break;
+        // Woken: something to send, a close or the end; the cycle comes first.
+        if (fWaiter.SleepUs(static_cast<int>(std::min(napUs, left))) != eLinkWait::TimedOut) break;
+        const std::uint32_t now = queued();
+        const auto napEnd = clock::now();
+        const std::int64_t couldHave =
+            std::chrono::duration_cast<std::chrono::microseconds>(napEnd - napStart).count() / byteUs;
+        if (now <= seen || 2 * std::int64_t{now - seen} < couldHave) break;
+        seen = now;
+        napStart = napEnd;
+    }
+#else
+    (void)port;
+    (void)baud;
+#endif
 }
 
 void TSeriellThread::TxQueued() {
@@ -391,7 +439,9 @@ bool TSeriellThread::ReadSeriell() {
             }
         } else {
             tSerialQueueStatus queue;
-            if (!fComPort->GetQueueStatus(queue) || queue.Errors != 0) {
+            const bool queried = fComPort->GetQueueStatus(queue);
+            queue.Errors |= std::exchange(fGatherErrors, 0);
+            if (!queried || queue.Errors != 0) {
                 error = true;
             } else {
                 const std::uint32_t n = std::min(queue.InQueue, MaxTransfer);

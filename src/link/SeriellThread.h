@@ -162,6 +162,15 @@ private:
     // read while it was busy, and sleeping then would miss the next packet by up to a cycle.
     static constexpr int MaxEmptyWakes = 2;
     eLinkWait WaitForWork(bool noInput);
+    // A COM port wakes us for every byte or few at low rates, and each reception is a call into
+    // the window's thread: bytes still streaming in are gathered first, in naps of four
+    // byte-times (50 us to 1 ms), until the line goes quiet, for at most a cycle. An answer's
+    // last byte waits a nap or two.
+    void GatherInput(ISerialPort& port, std::int32_t baud);
+    static constexpr std::int64_t GatherNapBytes = 4;
+    static constexpr std::int64_t MinGatherNapUs = 50;
+    static constexpr std::int64_t MaxGatherNapUs = 1000;
+    static constexpr std::uint32_t MaxGatherBytes = 1024;
     // Bytes were queued for sending: a waiting link thread takes them on its next cycle.
     void TxQueued();
     bool OpenCom(const std::string& device);
@@ -212,6 +221,8 @@ private:
     std::atomic<bool> fD2XXEvent{false};
     std::atomic<bool> fTxWakePending{false};
     std::atomic<std::uint64_t> fBytesReceived{0};
+    // Line errors the gathering of input saw, for the next read (under criticalRx).
+    std::uint32_t fGatherErrors = 0;
 
     std::atomic<ISyncInvoker*> fInvoker{nullptr};
     std::thread fThread;

@@ -32,6 +32,11 @@ public:
 #else
     // A descriptor that turns readable (or hangs up), besides the wake-up.
     eLinkWait WaitDescriptor(int fd, int timeOutMs);
+    // The wake-up alone, for a fraction of a millisecond.
+    eLinkWait SleepUs(int timeOutUs);
+    // The calling thread's timed waits end when due, not up to 50 us later (the system's default
+    // slack, which would double a short nap).
+    static void KeepTimersTight();
 #endif
     // The argument to hand to FT_SetEventNotification; it stays valid while the waiter lives.
     void* D2XXEventArgument();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,9 +62,13 @@ struct TLinkWaiter::TImpl {
         }
     }
     // Polls fd (when >= 0) and the wake-up.
-    eLinkWait Poll(int fd, int timeOutMs) {
+    eLinkWait Poll(int fd, int timeOutMs) { return PollUs(fd, static_cast<long long>(timeOutMs) * 1000); }
+    eLinkWait PollUs(int fd, long long timeOutUs) {
         pollfd p[2] = {{WakeFd, POLLIN, 0}, {fd, POLLIN, 0}};
-        const int n = ::poll(p, fd >= 0 ? 2 : 1, timeOutMs);
+        // Negative: no bound, as with poll.
+        const timespec timeOut{static_cast<time_t>(timeOutUs / 1'000'000),
+                               static_cast<long>(timeOutUs % 1'000'000) * 1000L};
+        const int n = ::ppoll(p, fd >= 0 ? 2 : 1, timeOutUs < 0 ? nullptr : &timeOut, nullptr);
         if (n <= 0) {
             // Interrupted by a signal: the caller's cycle runs early, as after a wake-up.
             return n < 0 && errno == EINTR ? eLinkWait::Woken : eLinkWait::TimedOut;
@@ -98,6 +103,14 @@ eLinkWait TLinkWaiter::Sleep(int timeOutMs) {
 
 eLinkWait TLinkWaiter::WaitDescriptor(int fd, int timeOutMs) {
     return fImpl->Poll(fd, timeOutMs);
+}
+
+eLinkWait TLinkWaiter::SleepUs(int timeOutUs) {
+    return fImpl->PollUs(-1, timeOutUs);
+}
+
+void TLinkWaiter::KeepTimersTight() {
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 }
 
 void* TLinkWaiter::D2XXEventArgument() {

@@ -226,7 +226,10 @@ struct tFakePortState {
     std::int32_t refusedBaud = -1;
     bool readFails = false; // the driver counts a byte, and the read of it fails
     bool drains = true;     // the transmit side empties when waited for
+    bool waitable = false;  // tells when input is there, as a tty does
     std::vector<std::uint8_t> written, toRead;
+    // A line trickling in: one more byte arrives at every look at the queue.
+    std::vector<std::uint8_t> trickle;
     int writes = 0;
 };
 
@@ -247,6 +250,10 @@ public:
     }
     bool GetQueueStatus(tSerialQueueStatus& status) override {
         std::lock_guard<std::mutex> g(s->lock);
+        if (!s->trickle.empty()) {
+            s->toRead.push_back(s->trickle.front());
+            s->trickle.erase(s->trickle.begin());
+        }
         status.Errors = std::exchange(s->errors, 0);
         status.InQueue = static_cast<std::uint32_t>(s->toRead.size()) + (s->readFails ? 1 : 0);
         status.OutQueue = s->outQueue;
@@ -277,6 +284,14 @@ public:
     bool GetModemStatus(std::uint32_t& status) override {
         status = s->modem;
         return true;
+    }
+    bool CanWaitForInput() const override { return s->waitable; }
+    eLinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
+        {
+            std::lock_guard<std::mutex> g(s->lock);
+            if (!s->toRead.empty() || !s->trickle.empty()) return eLinkWait::Input;
+        }
+        return waiter.Sleep(timeOutMs);
     }
 
 private:
@@ -403,6 +418,43 @@ TEST_F(FakePortLink, ShortWriteRaisesNotAllSendAndLosesTheRest) {
     EXPECT_EQ(link.txCount(), 0);
     EXPECT_EQ(state->written, (std::vector<std::uint8_t>{1, 2}));
 }
+
+#ifndef _WIN32
+TEST_F(FakePortLink, InputTricklingInReachesTheWindowInGulpsAllOfItInOrder) {
+    state->waitable = true;
+    std::mutex lock;
+    tByteBuffer got;
+    std::size_t receptions = 0;
+    link.syncEvents = false;
+    link.OnReceive = [&](TSeriellThread* sender) {
+        tByteBuffer bytes;
+        sender->read(bytes, -1);
+        std::lock_guard<std::mutex> g(lock);
+        got.insert(got.end(), bytes.begin(), bytes.end());
+        ++receptions;
+    };
+    link.Start();
+    ASSERT_TRUE(link.OpenPort(1, 9600));
+    const std::vector<std::uint8_t> bytes = Pattern(40);
+    {
+        std::lock_guard<std::mutex> g(state->lock);
+        state->trickle = bytes;
+    }
+    for (int i = 0; i < 1500; ++i) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (got.size() >= bytes.size()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(got, bytes);
+    // Handed over as it came, this would be a call of the window for every byte or two (each
+    // cycle looks at the queue twice). Gathered, a reception takes at least four, however slow
+    // the machine is, and typically a cycle's worth.
+    EXPECT_LE(receptions, bytes.size() / 3);
+}
+#endif
 
 TEST_F(FakePortLink, FullTransmitRingRefusesAndReportsOnTheCallingThread) {
     TSeriellThread small{true, 4, [s = state] { return std::make_unique<TFakePort>(s); }};

@@ -69,4 +69,17 @@ TEST(LinkWaiter, ADescriptorWithInputOrAHangUpEndsTheWait) {
     EXPECT_EQ(w.WaitDescriptor(fds[0], LongMs), eLinkWait::Input);
     ::close(fds[0]);
 }
+
+TEST(LinkWaiter, ANapEndsAtItsBoundOrAtAWakeUp) {
+    TLinkWaiter w;
+    EXPECT_EQ(w.SleepUs(200), eLinkWait::TimedOut);
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        w.Wake();
+    });
+    const auto r = Timed([&] { return w.SleepUs(LongMs * 1000); });
+    waker.join();
+    EXPECT_EQ(r.first, eLinkWait::Woken);
+    EXPECT_LT(r.second.count(), LongMs / 2);
+}
 #endif
