@@ -4,7 +4,7 @@
 // readers' D2XX library with its wire and bridge pacing on (VEXO_SIM_PACED=1), in COM mode
 // through vexo-sim --baud over a pseudo-terminal. Run by hand; not a test.
 //
-//   bench_read_speed [--idle-seconds N] [--bauds 38400,115200,...] [--latency MS] [--no-idle]
+//   bench_read_speed [--idle-seconds N] [--bauds 38400,115200,...] [--modes ftdi,com] [--no-idle]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -260,6 +260,8 @@ struct TRow {
     std::string Latency;
     double WireSeconds = 0, Seconds = 0, CpuSeconds = 0;
     std::uint64_t Bytes = 0;
+    // Calls of the window's receive pump, and the link thread's context switches (its wake-ups).
+    long HandOvers = 0, LinkWakes = 0;
     bool Ok = false;
 };
 
@@ -304,28 +306,42 @@ TRow MeasureRead(bool ftdi, std::uint32_t baud, int latency, const std::string& 
     TForm_Main& f = *w.Form;
     // The moment the last bytes of the read reach the window.
     clock_type::time_point lastReceive{};
+    // The status the read ended in, taken at once: the clock's next poll may follow right away.
+    bool endedReady = false;
     auto pump = f.Schnittstelle->OnReceive;
     f.Schnittstelle->OnReceive = [&](TSeriellThread* sender) {
-        if (f.State.Current == EStatus::ReadingDatabase) lastReceive = clock_type::now();
+        const bool reading = f.State.Current == EStatus::ReadingDatabase;
+        if (reading) {
+            lastReceive = clock_type::now();
+            ++row.HandOvers;
+        }
         pump(sender);
+        if (reading && f.State.Current != EStatus::ReadingDatabase)
+            endedReady = f.State.Current == EStatus::Ready;
     };
+    // The window goes after these locals: its own pump is back in place on every way out.
+    struct TRestore {
+        TForm_Main& Form;
+        TSeriellThread::TReceiveEvent Pump;
+        ~TRestore() { Form.Schnittstelle->OnReceive = Pump; }
+    } restore{f, pump};
 
     f.Button_ReadDataClick();
     // A click within 300 ms of a clock poll waits for the poll's window to end.
     if (!w.Pump([&] { return f.State.Current == EStatus::ReadingDatabase; }, 2000)) return row;
-    const auto start = clock_type::now();
-    const TThreadFigures before = SampleThreads();
     counter.Snap(ftdi);
+    const auto start = clock_type::now();
     const std::uint64_t sent = counter.Sent, received = counter.Received;
+    const TThreadFigures before = SampleThreads();
     const bool done = w.Pump([&] { return f.State.Current != EStatus::ReadingDatabase; }, 600000);
     const TThreadFigures after = SampleThreads();
     counter.Snap(ftdi);
-    row.Ok = done && f.State.Current == EStatus::Ready && lastReceive > start && !f.MeasureList.empty();
+    row.Ok = done && endedReady && lastReceive > start && !f.MeasureList.empty();
     row.Bytes = (counter.Sent - sent) + (counter.Received - received);
     row.WireSeconds = static_cast<double>(row.Bytes) * 10.0 / baud;
     row.Seconds = std::chrono::duration<double>(lastReceive - start).count();
     row.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
-    f.Schnittstelle->OnReceive = pump;
+    row.LinkWakes = after.LinkSwitches - before.LinkSwitches;
     return row;
 }
 
@@ -377,6 +393,7 @@ int main(int argc, char** argv) {
     int idleSeconds = 30;
     bool idle = true;
     std::vector<std::uint32_t> bauds = {38400, 115200, 500000, 921600};
+    bool ftdiRows = true, comRows = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--idle-seconds" && i + 1 < argc) {
@@ -385,9 +402,13 @@ int main(int argc, char** argv) {
             idle = false;
         } else if (a == "--bauds" && i + 1 < argc) {
             bauds = ParseBauds(argv[++i]);
+        } else if (a == "--modes" && i + 1 < argc) {
+            const std::string modes = argv[++i];
+            ftdiRows = modes.find("ftdi") != std::string::npos;
+            comRows = modes.find("com") != std::string::npos;
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_read_speed [--idle-seconds N] [--no-idle] [--bauds B1,B2,...]\n");
+            std::fprintf(stderr, "usage: bench_read_speed [--idle-seconds N] [--no-idle] [--bauds B1,B2,...] "
+                                 "[--modes ftdi,com]\n");
             return 2;
         }
     }
@@ -407,28 +428,32 @@ int main(int argc, char** argv) {
 
     std::printf(
         "Database read of a 64 KiB storage area: wire time of the bytes that crossed (requests and\n"
-        "answers as framed, ten bits a byte), the read's time, their ratio, and the program's CPU time.\n\n");
-    std::printf("%-5s %8s %9s %9s %9s %9s %7s %8s\n", "mode", "baud", "latency", "bytes", "wire s", "read s",
-                "ratio", "CPU s");
+        "answers as framed, ten bits a byte), the read's time, their ratio, the program's CPU time, the\n"
+        "calls of the window's receive pump and the link thread's wake-ups.\n\n");
+    std::printf("%-5s %8s %9s %9s %9s %9s %7s %8s %10s %10s\n", "mode", "baud", "latency", "bytes", "wire s",
+                "read s", "ratio", "CPU s", "hand-overs", "link wakes");
     auto print = [](const TRow& r) {
         if (!r.Ok) {
             std::printf("%-5s %8u %9s   (the read failed)\n", r.Mode.c_str(), r.Baud, r.Latency.c_str());
             return;
         }
-        std::printf("%-5s %8u %9s %9llu %9.3f %9.3f %7.3f %8.3f\n", r.Mode.c_str(), r.Baud, r.Latency.c_str(),
-                    static_cast<unsigned long long>(r.Bytes), r.WireSeconds, r.Seconds,
-                    r.Seconds / r.WireSeconds, r.CpuSeconds);
+        std::printf("%-5s %8u %9s %9llu %9.3f %9.3f %7.3f %8.3f %10ld %10ld\n", r.Mode.c_str(), r.Baud,
+                    r.Latency.c_str(), static_cast<unsigned long long>(r.Bytes), r.WireSeconds, r.Seconds,
+                    r.Seconds / r.WireSeconds, r.CpuSeconds, r.HandOvers, r.LinkWakes);
         std::fflush(stdout);
     };
-    for (std::uint32_t baud : bauds)
-        for (int latency : {16, -1}) print(MeasureRead(true, baud, latency, scenarioFile, counter));
-    for (std::uint32_t baud : bauds) print(MeasureRead(false, baud, -1, scenarioFile, counter));
+    if (ftdiRows)
+        for (std::uint32_t baud : bauds)
+            for (int latency : {16, -1}) print(MeasureRead(true, baud, latency, scenarioFile, counter));
+    if (comRows)
+        for (std::uint32_t baud : bauds) print(MeasureRead(false, baud, -1, scenarioFile, counter));
 
     if (idle) {
         std::printf("\nA connected window doing nothing for %d s (the clock polled every second):\n\n",
                     idleSeconds);
         std::printf("%-5s %9s %10s %12s %14s\n", "mode", "CPU s", "CPU %", "link CPU s", "link wake-ups/s");
         for (bool ftdi : {true, false}) {
+            if (!(ftdi ? ftdiRows : comRows)) continue;
             const TIdle r = MeasureIdle(ftdi, idleSeconds, scenarioFile);
             if (!r.Ok) {
                 std::printf("%-5s   (the window did not stay connected)\n", r.Mode.c_str());
