@@ -20,6 +20,8 @@ void tEEPROMDataX::setDeviceType(std::uint32_t type) {
 }
 
 FTDIDirect::FTDIDirect(const std::string& libraryName) {
+    // An empty name would load the program itself (dlopen), which has no D2XX functions.
+    if (libraryName.empty()) return;
     if (handle.Load(libraryName)) {
 #define VEXO_D2XX_RESOLVE(name, params)                                                                      \
     if (void* symbol = handle.Symbol(#name)) fn.name = reinterpret_cast<t##name>(symbol);

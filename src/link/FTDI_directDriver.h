@@ -75,7 +75,7 @@ public:
     // The D2XX library of that name. Without the system's own (the vendor's library, or one
     // that stands in for it on the library path), Linux has the built-in backend over the
     // kernel's ftdi_sio driver instead, on the programs' sysfs and device roots; a library of
-    // any other name has no stand-in.
+    // any other name has no stand-in. An empty name: none at all (COM ports only).
     explicit FTDIDirect(const std::string& libraryName = FTDILibraryName());
     // The built-in backend given by the caller (on a tree of its own).
     explicit FTDIDirect(std::shared_ptr<TFtdiKernelBackend> backend);
