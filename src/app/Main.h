@@ -134,6 +134,13 @@ public:
     void HandleSerialNumber(const tSerial& serial);
     bool LinkOpen() const;
     bool FTDIMode() const;
+    // The reader the next Connect opens, picked as the user picks it in the device boxes.
+    // FTDI mode: the entry of the USB device with this Index (as UsbDevices lists it); false when
+    // the box offers no such reader. COM mode: the port of that name as the COM port box shows it
+    // ("COM7", "rfcomm0"), added to the box when it does not list it; false for a name that
+    // names no port. Both false in the other mode and while connected (the boxes are locked).
+    bool SelectFtdiDevice(std::int32_t deviceIndex);
+    bool UseComPort(const std::string& name);
 
     // ------------------------------------------------------------ device list, supervision, reads, clock
     // Key codes the window's key handlers look at.
@@ -433,6 +440,25 @@ private:
     void LayOutControls();
     void UpdateCaption();
     TDateTime Now() const;
+
+    // The work a front end started and the window has not yet reported the end of (see
+    // WorkflowOutcome.h). Beginning one ends the one still running as given up.
+    void BeginWorkflow(EWorkflow workflow);
+    // The running workflow ends, when it is this one.
+    void EndWorkflow(EWorkflow workflow, bool done, std::int32_t code = 0, const std::string& text = {},
+                     bool told = false, std::size_t entries = 0);
+    // Whatever workflow runs ends with this error (a reader error, a time-out, a lost link).
+    void FailWorkflow(std::int32_t code, const std::string& text, bool told);
+    void RaiseOutcome(const TWorkflowOutcome& outcome);
+    // Closes the connection that was lost; why, for the outcomes CloseConnection raises.
+    void LoseConnection(std::int32_t code, const std::string& text, bool told);
+    std::optional<EWorkflow> fWorkflow;
+    struct TCloseReason {
+        std::int32_t Code = 0;
+        std::string Text;
+        bool Told = false;
+    };
+    TCloseReason fCloseReason;
 
     TMainEnvironment fEnv;
     int fChangeDepth = 0;

@@ -35,8 +35,12 @@ void TForm_Main::HandleDateTime(TDateTime dateTime, bool valid) {
 }
 
 void TForm_Main::DTP_SetDateTimeChange() {
-    if (!VexoAcknowledged || State.Current != EStatus::Ready) return;
+    if (!VexoAcknowledged || State.Current != EStatus::Ready) {
+        RaiseOutcome({EWorkflow::SetClock, false, 0, {}, false, 0});
+        return;
+    }
     TChangeScope scope(*this);
+    BeginWorkflow(EWorkflow::SetClock);
     const TDateTime date = std::chrono::floor<std::chrono::days>(DTP_SetDate.Value);
     const TDateTime time = DTP_SetTime.Value;
     Vexo->setDateTime(date + (time - std::chrono::floor<std::chrono::days>(time)));

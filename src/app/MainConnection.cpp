@@ -1,5 +1,7 @@
 // The window's side of the link: creating it, binding the protocol's events,
 // the receive pump, and ending a connection.
+#include <utility>
+
 #include "DynamicLibrary.h"
 #include "Folders.h"
 #include "Main.h"
@@ -14,7 +16,10 @@ std::string DemoReaderLibraryPath(std::string& error) {
 }
 
 void TForm_Main::CreateLink() {
-    const std::string library = fEnv.Link.LibraryName.empty() ? FTDILibraryName() : fEnv.Link.LibraryName;
+    // An empty name loads no library, and brings no built-in backend in its place.
+    const std::string library = fEnv.Link.ComPortsOnly          ? std::string()
+                                : fEnv.Link.LibraryName.empty() ? FTDILibraryName()
+                                                                : fEnv.Link.LibraryName;
     Schnittstelle = std::make_unique<TSeriellThread>(true, TSeriellThread::DefaultBufferSize,
                                                      fEnv.Link.PortFactory, library);
     Schnittstelle->SetSyncInvoker(fEnv.Link.Invoker);
@@ -133,6 +138,8 @@ void TForm_Main::Disconnect(const TControl* Sender, bool releaseButtons) {
         Menu_AutoConnect.Checked = false;
         autoConnect = false;
         if (ShutDownOnClose) Vexo->sendString("shutdown\r");
+        // Whatever was under way is given up; the disconnection ends when the link has closed.
+        BeginWorkflow(EWorkflow::Disconnect);
     }
     ShowStatus(EStatus::DisconnectButtonReleaseAwaited);
     if (!DisableButtonOnConnect || EEPROMMap->EEPROMVersion() < 5 || SerialTimedOut || ClosingForm ||
@@ -168,6 +175,18 @@ void TForm_Main::CloseConnection() {
     Label_FWDisplay.Enabled = false;
     EnableDeviceButtons(false, false);
     if (EEPROMMap) EEPROMMap->Reset();
+
+    const TCloseReason reason = std::exchange(fCloseReason, {});
+    if (fWorkflow == EWorkflow::Disconnect || ClosingForm) {
+        // Closed as asked: by the Connect button, or because the window closes.
+        if (fWorkflow != EWorkflow::Disconnect) BeginWorkflow(EWorkflow::Disconnect);
+        EndWorkflow(EWorkflow::Disconnect, true);
+        return;
+    }
+    // A reader that was never identified was not lost: only the connecting failed.
+    const bool wasConnected = fWorkflow != EWorkflow::Connect;
+    FailWorkflow(reason.Code, reason.Text, reason.Told);
+    if (wasConnected) RaiseOutcome({EWorkflow::Disconnect, false, reason.Code, reason.Text, reason.Told, 0});
 }
 
 void TForm_Main::Button_OpenClick() {

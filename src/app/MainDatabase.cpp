@@ -20,7 +20,11 @@ void TForm_Main::Button_ReadDataClick() {
         DelayedUserAction = actReadData;
         return;
     }
-    if (!CheckDeviceReady(EStatus::ReadingDatabase)) return;
+    if (!CheckDeviceReady(EStatus::ReadingDatabase)) {
+        RaiseOutcome({EWorkflow::ReadDatabase, false, 0, Text(LE::VexoBusyWait), true, 0});
+        return;
+    }
+    BeginWorkflow(EWorkflow::ReadDatabase);
     SelectMeasurement(-1);
     StartReadStep(SpVolatilePtAbs);
 }
@@ -63,9 +67,19 @@ void TForm_Main::Menu_FormatDBClick() {
         DelayedUserAction = actFormatDB;
         return;
     }
-    if (!CheckDeviceReady(EStatus::Ready)) return;
-    if (ShowMessageBox(Text(LE::ReallyFormatDatabase), "", EMessageStyle::YesNo) != EModalResult::Yes) return;
-    if (CheckDeviceReady(EStatus::Formatting)) Vexo->FormatDB(false);
+    if (!CheckDeviceReady(EStatus::Ready)) {
+        RaiseOutcome({EWorkflow::Format, false, 0, Text(LE::VexoBusyWait), true, 0});
+        return;
+    }
+    BeginWorkflow(EWorkflow::Format);
+    if (ShowMessageBox(Text(LE::ReallyFormatDatabase), "", EMessageStyle::YesNo) != EModalResult::Yes) {
+        EndWorkflow(EWorkflow::Format, false);
+        return;
+    }
+    if (CheckDeviceReady(EStatus::Formatting))
+        Vexo->FormatDB(false);
+    else
+        EndWorkflow(EWorkflow::Format, false, 0, Text(LE::VexoBusyWait), true);
 }
 
 void TForm_Main::DecodeDatabase() {
@@ -102,13 +116,18 @@ void TForm_Main::DecodeDatabase() {
     };
     const TDecodeDatabaseResult result =
         ::DecodeDatabase(ResultCfgBuffer, ResultBuffer, *EEPROMMap, ResultList, access, texts);
-    if (result.Cancelled) return;
+    if (result.Cancelled) {
+        EndWorkflow(EWorkflow::ReadDatabase, false);
+        return;
+    }
     RefreshMeasureList();
     if (result.StoredResults == 0) {
         ShowMessageBox(Text(LE::DatabaseEmpty), "", EMessageStyle::OK);
+        EndWorkflow(EWorkflow::ReadDatabase, true, 0, Text(LE::DatabaseEmpty), true, 0);
         return;
     }
     SaveNewData();
+    EndWorkflow(EWorkflow::ReadDatabase, true, 0, {}, false, result.StoredResults);
 }
 
 void TForm_Main::RunDelayedUserAction() {

@@ -13,6 +13,11 @@ std::string Hex2(std::uint8_t code) {
     return text;
 }
 
+// "<caption> <code>", and on a line of its own what the code means (empty when unknown).
+std::string CodeAndText(const std::string& caption, const std::string& code, const std::string& meaning) {
+    return caption + " " + code + "\r\n" + meaning;
+}
+
 } // namespace
 
 const TLangEntry* CommErrorText(std::uint8_t code) {
@@ -88,8 +93,13 @@ const TLangEntry* VexoErrorText(std::uint8_t code) {
 void TForm_Main::HandleCommunicationError(eComError errorCode) {
     TChangeScope scope(*this);
     const EStatus status = State.Current;
-    if (status == EStatus::Ready || status == EStatus::Disconnected) return;
     const std::uint8_t code = static_cast<std::uint8_t>(errorCode);
+    const TLangEntry* text = CommErrorText(code);
+    const std::string message =
+        CodeAndText(Text(LE::CommErrorCode), Hex2(code), text ? Text(*text) : std::string());
+    // Between commands the window shows nothing, but a clock set waiting for its answer has failed.
+    if (status == EStatus::Ready && code != 0) EndWorkflow(EWorkflow::SetClock, false, code, message);
+    if (status == EStatus::Ready || status == EStatus::Disconnected) return;
     if (code == 0x50 && status == EStatus::DisconnectButtonReleaseAwaited) {
         // The reader refuses the button command it is switched away from: the
         // disconnection goes on regardless.
@@ -102,17 +112,23 @@ void TForm_Main::HandleCommunicationError(eComError errorCode) {
         return;
     }
     ShowStatus(EStatus::Ready);
-    if (code == 0) return;
-    std::string message = Text(LE::CommErrorCode) + " " + Hex2(code) + "\r\n";
-    if (const TLangEntry* text = CommErrorText(code)) message += Text(*text);
+    if (code == 0) {
+        FailWorkflow(0, {}, false);
+        return;
+    }
     ShowErrorMessage(message, "", EStatus::Ready);
+    FailWorkflow(code, message, true);
 }
 
 void TForm_Main::HandleVexoError(eVexoError errorCode, std::uint8_t) {
     TChangeScope scope(*this);
     const EStatus status = State.Current;
-    if (status == EStatus::Ready || status == EStatus::Disconnected) return;
     const std::uint8_t code = static_cast<std::uint8_t>(errorCode);
+    const TLangEntry* text = VexoErrorText(code);
+    const std::string message =
+        CodeAndText(Text(LE::VexoErrorCode), "0x" + Hex2(code), text ? Text(*text) : std::string());
+    if (status == EStatus::Ready && code != 0) EndWorkflow(EWorkflow::SetClock, false, code, message);
+    if (status == EStatus::Ready || status == EStatus::Disconnected) return;
     if (code == 0) return;
     if (IsRFIDErrorGroup(code) && TryRFIDAgain) {
         // A tag is often not in range at once: try again quietly for the first seconds.
@@ -120,14 +136,14 @@ void TForm_Main::HandleVexoError(eVexoError errorCode, std::uint8_t) {
         TryRFIDAgain = State.ActiveCount < 5;
         return;
     }
-    std::string message = Text(LE::VexoErrorCode) + " 0x" + Hex2(code) + "\r\n";
-    if (const TLangEntry* text = VexoErrorText(code)) message += Text(*text);
     if (status != EStatus::Ready) ShowStatus(EStatus::Ready);
     ShowErrorMessage(message, "", EStatus::Ready);
+    FailWorkflow(code, message, true);
 }
 
-void TForm_Main::HandleUnknownCommand(std::uint8_t) {
+void TForm_Main::HandleUnknownCommand(std::uint8_t command) {
     TChangeScope scope(*this);
     if (State.Current == EStatus::Ready) return;
     ShowErrorMessage(Text(LE::UnknownCommand), "", EStatus::Ready);
+    FailWorkflow(command, Text(LE::UnknownCommand), true);
 }

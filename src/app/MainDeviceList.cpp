@@ -125,9 +125,33 @@ void TForm_Main::Menu_DirectFTDIClick() {
     Menu_FTDIDirect.Checked = FTDIMode();
 }
 
-void TForm_Main::Connect(const TControl* Sender) {
-    if (!initialized || !Schnittstelle) return;
+bool TForm_Main::SelectFtdiDevice(std::int32_t deviceIndex) {
+    if (!FTDIMode() || !ComboBox_FTDIDevice.Enabled) return false;
     TChangeScope scope(*this);
+    for (std::int32_t i = 0; i < ComboBox_FTDIDevice.Count(); ++i)
+        if (ComboBox_FTDIDevice.Items[static_cast<std::size_t>(i)].Data == deviceIndex) {
+            ComboBox_FTDIDevice.Select(i);
+            ComboBox_FTDIDeviceChange();
+            return true;
+        }
+    return false;
+}
+
+bool TForm_Main::UseComPort(const std::string& name) {
+    if (FTDIMode() || !ComboBox_Com.Enabled || ComPortNumberFromName(name) < 0) return false;
+    if (!ComPortsByNumber && ComPortDevicePath(name).empty()) return false;
+    TChangeScope scope(*this);
+    SelectComboText(ComboBox_Com, name);
+    return true;
+}
+
+void TForm_Main::Connect(const TControl* Sender) {
+    if (!initialized || !Schnittstelle) {
+        RaiseOutcome({EWorkflow::Connect, false, 0, {}, false, 0});
+        return;
+    }
+    TChangeScope scope(*this);
+    BeginWorkflow(EWorkflow::Connect);
     manualConnect = Sender == &Button_Open;
     autoConnect = ConfigFile->GetVal("VexoCommunication", "autoConnect", true);
     Menu_AutoConnect.Checked = autoConnect;
@@ -136,16 +160,24 @@ void TForm_Main::Connect(const TControl* Sender) {
     bool opened = false;
     if (FTDIMode()) {
         const TComboItem* entry = ComboBox_FTDIDevice.Selected();
-        if (!entry) return;
+        if (!entry) {
+            EndWorkflow(EWorkflow::Connect, false);
+            return;
+        }
         opened = Schnittstelle->OpenPort(static_cast<std::uint8_t>(entry->Data), VexoBaudRate, false);
     } else {
         const TComboItem* entry = ComboBox_Com.Selected();
-        if (!entry) return;
+        if (!entry) {
+            EndWorkflow(EWorkflow::Connect, false);
+            return;
+        }
         const std::int32_t number = ComPortNumberFromName(entry->Text);
         std::uint32_t baud = 0;
         if (number < 0 || !TryStrToUInt32(TrimBlanks(ComboBox_Baud.Text), baud) || baud == 0 ||
-            baud > INT32_MAX)
+            baud > INT32_MAX) {
+            EndWorkflow(EWorkflow::Connect, false);
             return;
+        }
         // The port number is held in 8 bits.
         const std::uint8_t port = static_cast<std::uint8_t>(number);
         // On Windows a port is "COM" and its number; elsewhere it is its device.
@@ -164,6 +196,9 @@ void TForm_Main::Connect(const TControl* Sender) {
         if (fEnv.Trace) fEnv.Trace("link: open failed: " + Schnittstelle->GetErrorMessage());
         if (manualConnect && TSeriellThread::IsPermissionError(Schnittstelle->GetErrorCode()))
             ShowMessageBox(Text(LE::PortAccessDenied), Text(LE::ConnectionFailed), EMessageStyle::OK);
+        // The advice above is not the reason: the link's own error is.
+        EndWorkflow(EWorkflow::Connect, false, static_cast<std::int32_t>(Schnittstelle->GetErrorCode()),
+                    Schnittstelle->GetErrorMessage());
         return;
     }
     ShowStatus(EStatus::FirstAcknowledgeAwaited);
@@ -199,18 +234,23 @@ void TForm_Main::HandleAcknowledge() {
         if (DisableButtonOnConnect && EEPROMMap->EEPROMVersion() > 4) {
             EnableDeviceButtons(true, true);
             ShowStatus(EStatus::Ready);
+            EndWorkflow(EWorkflow::Connect, true);
         }
         break;
     case EStatus::Formatting:
         ShowStatus(EStatus::Ready);
         ShowMessageBox(Text(LE::FormatSucceeded), "", EMessageStyle::OK);
+        EndWorkflow(EWorkflow::Format, true, 0, Text(LE::FormatSucceeded), true);
         break;
     case EStatus::Measuring:
         // The evaluation has finished: fetch the configuration it used.
         StartReadStep(SpConfiguration);
         break;
     case EStatus::MessageAcknowledgeAwaited:
-        if (!errorMsg.empty()) ShowErrorMessage(errorMsg, errorCaption, EStatus::Ready);
+        if (!errorMsg.empty()) {
+            ShowErrorMessage(errorMsg, errorCaption, EStatus::Ready);
+            FailWorkflow(0, errorMsg, true);
+        }
         ShowStatus(EStatus::Ready);
         break;
     case EStatus::CloseButtonReleaseAwaited:
@@ -220,7 +260,13 @@ void TForm_Main::HandleAcknowledge() {
     case EStatus::DisconnectButtonReleaseAwaited:
         if (!ClosingForm) CloseConnection();
         break;
-    default: break;
+    default:
+        // Between commands (or in the clock poll sent after it, or after the reader said it
+        // was busy) this answers a clock set.
+        if (State.Current == EStatus::Ready || State.Current == EStatus::DateTimeAwaited ||
+            State.Current == EStatus::ReaderBusy)
+            EndWorkflow(EWorkflow::SetClock, true);
+        break;
     }
 }
 

@@ -104,11 +104,17 @@ void TForm_Main::SaveMeasureFile(ESaveTarget target) {
         firstOfID.emplace(MeasureList[i]->TestID, i);
     }
     const std::string header = BuildTSVHeader(SaveTSVStyle, *LanguageFile);
+    // The last message shown: a save given up after it ended with it.
+    std::string refused;
+    const auto ended = [&](bool done) {
+        RaiseOutcome(
+            {EWorkflow::SaveFile, done, 0, done ? std::string() : refused, !done && !refused.empty(), 0});
+    };
 
     for (;;) {
         std::string path;
         if (target == STAsk) {
-            if (!ChooseSaveFile(SaveDialog_Results, path)) return;
+            if (!ChooseSaveFile(SaveDialog_Results, path)) return ended(false);
             RememberResultFile(path);
         } else if (target == STLastFile) {
             path = JoinPath(SaveDialog_Results.InitialDir, SaveDialog_Results.FileName);
@@ -118,14 +124,15 @@ void TForm_Main::SaveMeasureFile(ESaveTarget target) {
 
         const bool exists = fsys::FileExists(path);
         if (exists && !fsys::CanOpenExclusive(path)) {
+            refused = Text(LE::FileInUse);
             if (FileBusyRetry(target)) continue;
-            return;
+            return ended(false);
         }
         bool merge = exists;
         if (exists && target == STAsk) {
             const EModalResult answer =
                 ShowMessageBox(Text(LE::AddToSelectedFile), "", EMessageStyle::YesNoCancel);
-            if (answer != EModalResult::Yes && answer != EModalResult::No) return;
+            if (answer != EModalResult::Yes && answer != EModalResult::No) return ended(false);
             merge = answer == EModalResult::Yes;
         }
 
@@ -133,15 +140,16 @@ void TForm_Main::SaveMeasureFile(ESaveTarget target) {
         if (merge) {
             std::string error;
             if (!ReadTextFileLines(path, lines, error)) {
+                refused = Text(LE::FileInUse);
                 if (FileBusyRetry(target)) continue;
-                return;
+                return ended(false);
             }
             const ETSVVersion style = DetectTSVStyle(lines.empty() ? std::string() : lines[0]);
             if (style != SaveTSVStyle && style != TSVEmpty) {
-                ShowMessageBox(Text(LE::IncompatibleSaveFormat), Text(LE::IncompatibleFile),
-                               EMessageStyle::OK);
+                refused = Text(LE::IncompatibleSaveFormat);
+                ShowMessageBox(refused, Text(LE::IncompatibleFile), EMessageStyle::OK);
                 if (target == STAsk) continue;
-                return;
+                return ended(false);
             }
             if (lines.empty())
                 lines.push_back(header);
@@ -163,8 +171,9 @@ void TForm_Main::SaveMeasureFile(ESaveTarget target) {
             if (present.insert(line).second) lines.push_back(line);
 
         std::string error;
-        if (WriteTextFileLines(path, lines, error)) return;
+        if (WriteTextFileLines(path, lines, error)) return ended(true);
         // The old file is still whole: say why, and let the user make room, free the file or give up.
-        if (!FileBusyRetry(target, SaveFailedText(path, error))) return;
+        refused = SaveFailedText(path, error);
+        if (!FileBusyRetry(target, refused)) return ended(false);
     }
 }

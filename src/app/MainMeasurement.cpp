@@ -24,11 +24,18 @@ void TForm_Main::Button_MeasureClick(const TButton& Sender) {
         DelayedUserAction = timer ? actTimerMeasure : actInstantMeasure;
         return;
     }
-    if (!CheckDeviceReady(EStatus::Ready)) return;
+    if (!CheckDeviceReady(EStatus::Ready)) {
+        RaiseOutcome({EWorkflow::Measure, false, 0, Text(LE::VexoBusyWait), true, 0});
+        return;
+    }
+    BeginWorkflow(EWorkflow::Measure);
     IsTimerMeasure = timer;
     KeepPendingEntry();
     const ESourceChoice source = ChooseTestSource();
-    if (source == scCancelled) return;
+    if (source == scCancelled) {
+        EndWorkflow(EWorkflow::Measure, false);
+        return;
+    }
     if (ListView_Measurements.ItemIndex >= 0) SelectMeasurement(-1);
     switch (AddDataBehaviour) {
     case AlwaysOverwrite: ClearMeasureList(); break;
@@ -37,11 +44,15 @@ void TForm_Main::Button_MeasureClick(const TButton& Sender) {
         if (!MeasureList.empty()) {
             const EModalResult answer =
                 ShowMessageBox(Text(LE::AddToCurrentList), "", EMessageStyle::YesNoCancel);
-            if (answer != EModalResult::Yes && answer != EModalResult::No) return;
+            if (answer != EModalResult::Yes && answer != EModalResult::No) {
+                EndWorkflow(EWorkflow::Measure, false);
+                return;
+            }
             if (answer == EModalResult::No) ClearMeasureList();
         }
         break;
     }
+    // Each ends the measurement itself where it gives up.
     if (source == scFile)
         LoadConfigFromFile();
     else
@@ -75,6 +86,7 @@ void TForm_Main::HandleRFIDStatus(eVexoError errorCode, std::uint8_t, std::int32
         // A tag without user data holds no configuration; reading 0 bytes would only
         // bring a communication error.
         ShowErrorMessage(Text(LE::NoTestConfigurationFound), "", EStatus::Ready);
+        FailWorkflow(0, Text(LE::NoTestConfigurationFound), true);
         return;
     }
     ReadVexoDataHelper->RFIDSize = static_cast<std::uint16_t>(std::min<std::int32_t>(userDataSize, 0xFFFF));
@@ -95,6 +107,7 @@ void TForm_Main::HandleMeasurementReadStep() {
                                                                        : LE::NoTestConfigurationFound;
             ShowStatus(EStatus::Ready);
             ShowErrorMessage(Text(text), "", EStatus::Ready);
+            FailWorkflow(0, Text(text), true);
             return;
         }
         if (r.StartAddress == 0x40000) {
@@ -115,6 +128,7 @@ void TForm_Main::HandleMeasurementReadStep() {
     case 0x20000: {
         if (!TestConfig) {
             ShowStatus(EStatus::Ready);
+            FailWorkflow(0, {}, false);
             return;
         }
         const bool second = CombineMeasurements == SecondMeasure;
@@ -150,6 +164,7 @@ void TForm_Main::DecodeCurrentResult(const tByteBuffer& block) {
     CombineMeasurements = Combine;
     ShowStatus(EStatus::Ready);
     AddNewMeasurement();
+    EndWorkflow(EWorkflow::Measure, true);
 }
 
 void TForm_Main::HandleImageTransferStart(std::uint16_t width, std::uint16_t) {
@@ -192,15 +207,13 @@ void TForm_Main::CombinationDecision() {
             WriteTestConfig(*TestConfig, 0, false);
             return;
         }
-        AddNewMeasurement();
-        return;
+        break;
     case SecondMeasure:
-    case HandleSingle:
-        CombineMeasurements = Combine;
-        AddNewMeasurement();
-        return;
-    default: AddNewMeasurement(); return;
+    case HandleSingle: CombineMeasurements = Combine; break;
+    default: break;
     }
+    AddNewMeasurement();
+    EndWorkflow(EWorkflow::Measure, true);
 }
 
 void TForm_Main::HandleDeviceBusy(std::uint32_t timeStamp) {

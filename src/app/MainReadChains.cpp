@@ -83,6 +83,7 @@ void TForm_Main::HandleIdentificationReadStep() {
         } else {
             EnableDeviceButtons(true, true);
             ShowStatus(EStatus::Ready);
+            EndWorkflow(EWorkflow::Connect, true);
         }
         break;
     }

@@ -7,17 +7,20 @@ void TForm_Main::HandleLinkError(TSeriellError Error) {
     // its event. The one that comes after the connection has been closed (by the other, or by
     // the reply time-out) has nothing left to close or to tell.
     if (Error != Err_PortNotOpen && !LinkOpen()) return;
+    const std::int32_t code = static_cast<std::int32_t>(Error);
     const TLangEntry* message = &LE::UnknownError;
     switch (Error) {
     case Err_NotAllSend:
-        Disconnect(nullptr, false);
         message = &LE::ConnectionClosed;
+        LoseConnection(code, Text(*message), true);
         break;
     case Err_PortNotOpen: message = &LE::PortNotOpened; break;
     case Err_Unknown:
-    default: Disconnect(nullptr, false); break;
+    default: LoseConnection(code, Text(*message), true); break;
     }
     ShowErrorMessage(Text(*message), "", State.Current);
+    // Nothing was closed: what was under way ends with the message.
+    if (Error == Err_PortNotOpen) FailWorkflow(code, Text(*message), true);
 }
 
 void TForm_Main::DeferErrorMessage(const std::string& message, const std::string& caption) {
@@ -35,14 +38,16 @@ void TForm_Main::Timer_TimeOutTimer() {
     VexoAcknowledged = false;
     switch (State.Current) {
     case EStatus::FirstAcknowledgeAwaited:
-        Disconnect(nullptr, false);
+        LoseConnection(0, Text(LE::ConnectionFailed), manualConnect);
         // Automatic attempts fail silently; the next device-list refresh tries again.
         if (manualConnect) ShowErrorMessage(Text(LE::ConnectionFailed), "", State.Current);
         break;
-    case EStatus::MessageAcknowledgeAwaited:
-        ShowErrorMessage(errorMsg + "\r\n" + Text(LE::ConnectionHasBeenClosed), errorCaption, EStatus::Ready);
-        Disconnect(nullptr, false);
+    case EStatus::MessageAcknowledgeAwaited: {
+        const std::string message = errorMsg + "\r\n" + Text(LE::ConnectionHasBeenClosed);
+        ShowErrorMessage(message, errorCaption, EStatus::Ready);
+        LoseConnection(0, message, true);
         break;
+    }
     case EStatus::DateTimeAwaited:
         if (!autoDisconnectOnTimeError) break;
         if (autoConnect)
@@ -56,10 +61,13 @@ void TForm_Main::Timer_TimeOutTimer() {
         EnableDeviceButtons(true, false);
         SerialTimedOut = true;
         EnableVexoClock();
+        EndWorkflow(EWorkflow::Connect, true);
         break;
     case EStatus::ReaderBusy:
         ShowStatus(EStatus::Ready);
         VexoAcknowledged = true;
+        // The busy status took the place of the work's own, whose answers now lead nowhere.
+        FailWorkflow(0, {}, false);
         break;
     case EStatus::CloseButtonReleaseAwaited:
         Disconnect(nullptr, false);

@@ -57,9 +57,14 @@ TForm_Main::ESourceChoice TForm_Main::ChooseTestSource() {
 
 bool TForm_Main::LoadConfigFromFile() {
     TChangeScope scope(*this);
+    // A user who gives up after a file that would not do gave up because of it.
+    std::string refused;
     for (;;) {
         std::string fileName;
-        if (!ChooseOpenFile(OpenDialog_Cfg, fileName)) return false;
+        if (!ChooseOpenFile(OpenDialog_Cfg, fileName)) {
+            EndWorkflow(EWorkflow::Measure, false, 0, refused, !refused.empty());
+            return false;
+        }
         const std::string folder = fsys::FolderOf(fileName);
         OpenDialog_Cfg.InitialDir = folder;
         OpenDialog_Cfg.FileName = fsys::NameOf(fileName);
@@ -68,32 +73,43 @@ bool TForm_Main::LoadConfigFromFile() {
         tByteBuffer bytes;
         std::string error;
         if (!fsys::ReadFileBytes(fileName, bytes, error)) {
-            ShowErrorMessage(Text(LE::FileNotFound) + fileName, "", EStatus::Ready);
+            refused = Text(LE::FileNotFound) + fileName;
+            ShowErrorMessage(refused, "", EStatus::Ready);
             continue;
         }
         TTestConfig config;
         const int result = ParseTestConfig(config, bytes, false);
         if (result == CfgParseOk) {
-            if (!CheckDeviceReady(EStatus::Measuring)) return false;
+            if (!CheckDeviceReady(EStatus::Measuring)) {
+                EndWorkflow(EWorkflow::Measure, false, 0, Text(LE::VexoBusyWait), true);
+                return false;
+            }
             WriteTestConfig(config, 0, false);
             return true;
         }
-        ShowErrorMessage(Text(ParseErrorText(result)), "", EStatus::Ready);
+        refused = Text(ParseErrorText(result));
+        ShowErrorMessage(refused, "", EStatus::Ready);
     }
 }
 
 bool TForm_Main::StartReaderSource() {
     TChangeScope scope(*this);
-    if (EEPROMMap->VolatileData.VexoCfgBits.RFIDTestCard()) {
-        if (ShowMessageBox(Text(LE::PlaceDeviceAndTag), "", EMessageStyle::OKCancel) != EModalResult::OK)
-            return false;
-        if (!CheckDeviceReady(EStatus::Measuring)) return false;
+    const bool rfid = EEPROMMap->VolatileData.VexoCfgBits.RFIDTestCard();
+    if (rfid &&
+        ShowMessageBox(Text(LE::PlaceDeviceAndTag), "", EMessageStyle::OKCancel) != EModalResult::OK) {
+        EndWorkflow(EWorkflow::Measure, false);
+        return false;
+    }
+    if (!CheckDeviceReady(EStatus::Measuring)) {
+        EndWorkflow(EWorkflow::Measure, false, 0, Text(LE::VexoBusyWait), true);
+        return false;
+    }
+    if (rfid) {
         TryRFIDAgain = true;
         Vexo->evaluate(true, IsTimerMeasure);
-        return true;
+    } else {
+        StartReadStep(SpVolatilePtAbs);
     }
-    if (!CheckDeviceReady(EStatus::Measuring)) return false;
-    StartReadStep(SpVolatilePtAbs);
     return true;
 }
 
@@ -129,5 +145,6 @@ void TForm_Main::ChooseStoredConfig(const tByteBuffer& block) {
         StartTimeOut(8500);
     } else {
         ShowStatus(EStatus::Ready);
+        EndWorkflow(EWorkflow::Measure, false);
     }
 }

@@ -10,6 +10,7 @@
 #include "StatusTable.h"
 #include "SyncInvoker.h"
 #include "Timers.h"
+#include "WorkflowOutcome.h"
 #include "paths.h"
 
 class IDialogs;
@@ -50,6 +51,9 @@ struct TLinkCreation {
     bool CreateSuspended = false;
     // Name of the D2XX library to load; empty: the system's own name.
     std::string LibraryName;
+    // No D2XX library and no built-in USB backend: the link works with COM ports only
+    // (vexo-cli --port, whose device is opened through PortFactory).
+    bool ComPortsOnly = false;
     // Makes the COM backend's ports (the in-process simulator); empty: the OS's ports.
     tSerialPortFactory PortFactory;
     // Hands the link thread's events to the UI thread; null: they run on the link's thread.
@@ -72,6 +76,8 @@ struct TMainEnvironment {
     std::function<TDateTime()> Now;
     // Raised once after every handler, timer tick and receive pump.
     std::function<void()> Changed;
+    // The end of each piece of work on the reader and of each save (see EWorkflow); empty: none.
+    std::function<void(const TWorkflowOutcome& outcome)> OnOutcome;
     // Settings and language files are read and never written (vexo-cli).
     bool ReadOnlySettings = false;
     // Width of a label's text in the window's font; empty: an estimate of 6 pixels a character.
