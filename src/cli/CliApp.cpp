@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -20,9 +21,6 @@
 namespace fsys = vexo::platform;
 
 namespace {
-
-// Nothing loads under this name, so --port keeps the window in COM mode.
-constexpr const char* NoD2XXLibrary = "libvexo-cli-com-mode-only.so";
 
 class TCliRun {
 public:
@@ -43,6 +41,13 @@ private:
     bool StartForm();
     // Runs the window's timers and the link's events until done holds or ms have passed.
     bool Pump(const std::function<bool()>& done, int ms);
+    // Runs until the window reports the end of that workflow, at most ms; none when it did not
+    // end in time.
+    std::optional<TWorkflowOutcome> AwaitOutcome(EWorkflow workflow, int ms);
+    // The end of the workflow as the window reported it since fOutcomes was last cleared.
+    std::optional<TWorkflowOutcome> Outcome(EWorkflow workflow) const;
+    // A workflow that failed: what the window did not show itself is said here, after what.
+    int Failed(const TWorkflowOutcome& outcome, const std::string& what);
     // Connects as the Connect button does and waits for the identification to end.
     int ConnectReader();
     void DisconnectReader();
@@ -74,6 +79,8 @@ private:
     TRealTimeTimers fTimers;
     std::unique_ptr<TQueuedSyncInvoker> fInvoker;
     std::unique_ptr<TForm_Main> fForm;
+    // The window's reports of ended workflows, since the current command started its own.
+    std::vector<TWorkflowOutcome> fOutcomes;
     // The reader's date and time answers since the last WaitForClock.
     int fClockAnswers = 0;
     TDateTime fReaderTime{};
@@ -128,6 +135,25 @@ bool TCliRun::Pump(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+std::optional<TWorkflowOutcome> TCliRun::Outcome(EWorkflow workflow) const {
+    for (auto it = fOutcomes.rbegin(); it != fOutcomes.rend(); ++it)
+        if (it->Workflow == workflow) return *it;
+    return std::nullopt;
+}
+
+std::optional<TWorkflowOutcome> TCliRun::AwaitOutcome(EWorkflow workflow, int ms) {
+    Pump([&] { return Outcome(workflow).has_value(); }, ms);
+    return Outcome(workflow);
+}
+
+int TCliRun::Failed(const TWorkflowOutcome& outcome, const std::string& what) {
+    if (!outcome.Told) {
+        fErr << what << "\n";
+        if (!outcome.Text.empty()) fDialogs.Tell(outcome.Text);
+    }
+    return exReaderFailed;
+}
+
 bool TCliRun::StartForm() {
     fInvoker = std::make_unique<TQueuedSyncInvoker>();
     TMainEnvironment env;
@@ -135,10 +161,11 @@ bool TCliRun::StartForm() {
     env.Dialogs = &fDialogs;
     env.FileNotifier = &fDialogs;
     env.ReadOnlySettings = true;
+    env.OnOutcome = [this](const TWorkflowOutcome& outcome) { fOutcomes.push_back(outcome); };
     env.Link.Invoker = fInvoker.get();
     env.Link.LibraryName = fDemoLibrary;
     if (!fOpt.Port.empty()) {
-        env.Link.LibraryName = NoD2XXLibrary;
+        env.Link.ComPortsOnly = true;
         const std::string path = fOpt.Port;
         // --port: whatever COM port the window opens is this device.
         env.Link.PortFactory = [path]() -> std::unique_ptr<ISerialPort> {
@@ -229,21 +256,19 @@ bool TCliRun::Ready() const {
 int TCliRun::ConnectReader() {
     TForm_Main& f = *fForm;
     if (f.FTDIMode()) {
-        TComboBox& box = f.ComboBox_FTDIDevice;
-        std::int32_t pick = -1;
-        for (std::int32_t i = 0; i < box.Count(); ++i)
-            if (!fOpt.Ftdi || box.Items[static_cast<std::size_t>(i)].Data == *fOpt.Ftdi) {
-                pick = i;
-                break;
-            }
-        if (pick < 0) {
+        const TComboBox& box = f.ComboBox_FTDIDevice;
+        // Without --ftdi: the first reader the device box offers.
+        const std::optional<std::int32_t> device = fOpt.Ftdi ? fOpt.Ftdi
+                                                   : box.Items.empty()
+                                                       ? std::nullopt
+                                                       : std::optional(box.Items.front().Data);
+        if (!device || !f.SelectFtdiDevice(*device)) {
             fErr << "vexo-cli: "
                  << (fOpt.Ftdi ? "no reader with index " + std::to_string(*fOpt.Ftdi) : "no reader found")
                  << (box.Text.empty() ? std::string() : " (" + box.Text + ")")
                  << "; 'vexo-cli list' shows the readers\n";
             return exReaderFailed;
         }
-        box.Select(pick);
         if (fOpt.Baud) f.VexoBaudRate = *fOpt.Baud;
     } else {
         if (fOpt.Port.empty()) {
@@ -255,25 +280,18 @@ int TCliRun::ConnectReader() {
             fErr << "vexo-cli: --ftdi needs the FTDI D2XX library (" << FTDILibraryName() << ")\n";
             return exUsage;
         }
-        // One entry stands for the device of --port.
-        f.ComboBox_Com.Clear();
-        f.ComboBox_Com.Items.push_back({ComPortDisplayName(1), 0});
-        f.ComboBox_Com.Select(0);
+        // The link's port factory opens the device of --port whatever port the window names: it is
+        // the window's COM port 1.
+        f.UseComPort(ComPortDisplayName(1));
         if (fOpt.Baud) f.ComboBox_Baud.Text = std::to_string(*fOpt.Baud);
     }
-    const int messagesBefore = fDialogs.MessagesShown;
+    fOutcomes.clear();
     f.Connect(&f.Button_Open);
-    if (!f.LinkOpen()) {
-        fErr << f.Text(LE::ConnectionFailed) << "\n";
-        const std::string why = f.Schnittstelle->GetErrorMessage();
-        if (!why.empty()) fErr << why << "\n";
-        return exReaderFailed;
-    }
-    // The handshake ends ready, or the window gives up by its own time-outs and says why.
-    auto failed = [&] { return !f.LinkOpen() || fDialogs.MessagesShown != messagesBefore; };
-    Pump([&] { return failed() || (f.State.Current == EStatus::Ready && f.Button_ReadData.Enabled); }, 30000);
-    if (failed() || f.State.Current != EStatus::Ready || !f.Button_ReadData.Enabled) return exReaderFailed;
-    return exDone;
+    // The handshake ends ready, or the window gives up by its own time-outs and says why; a port
+    // that does not open it does not explain.
+    const auto outcome = AwaitOutcome(EWorkflow::Connect, 30000);
+    if (!outcome) return exReaderFailed;
+    return outcome->Done ? exDone : Failed(*outcome, f.Text(LE::ConnectionFailed));
 }
 
 void TCliRun::DisconnectReader() {
@@ -281,8 +299,10 @@ void TCliRun::DisconnectReader() {
     if (!f.LinkOpen()) return;
     // A command held back or waited for ends first, so the button release is answered.
     Pump([&] { return Ready() || !f.LinkOpen(); }, 3000);
-    if (f.LinkOpen()) f.Button_OpenClick();
-    Pump([&] { return !f.LinkOpen(); }, 3000);
+    if (!f.LinkOpen()) return;
+    fOutcomes.clear();
+    f.Button_OpenClick();
+    AwaitOutcome(EWorkflow::Disconnect, 3000);
 }
 
 bool TCliRun::WaitForClock(TDateTime& dateTime, bool& valid) {
@@ -327,6 +347,7 @@ int TCliRun::Clock() {
     if (!fOpt.SetClock) return exDone;
 
     if (!Pump([&] { return Ready(); }, 3000)) return exReaderFailed;
+    fOutcomes.clear();
     if (*fOpt.SetClock == "now") {
         f.PopUpItem_SetSystemTimeClick();
     } else {
@@ -336,6 +357,10 @@ int TCliRun::Clock() {
         f.DTP_SetTime.Value = EncodeDateTime(y, mo, d, h, mi, s);
         f.DTP_SetDateTimeChange();
     }
+    // Taken, or refused (the window says nothing then); a reader that does not answer at all
+    // does not tell its date and time either.
+    const auto set = AwaitOutcome(EWorkflow::SetClock, 3000);
+    if (set && !set->Done) return Failed(*set, "vexo-cli: the reader did not set its clock");
     if (!WaitForClock(clock, valid)) {
         fErr << "vexo-cli: the reader did not tell its date and time\n";
         return exReaderFailed;
@@ -348,17 +373,12 @@ int TCliRun::Format() {
     if (int status = ConnectReader(); status != exDone) return status;
     TForm_Main& f = *fForm;
     if (!Pump([&] { return Ready(); }, 3000)) return exReaderFailed;
-    bool succeeded = false;
-    fDialogs.AnswerMessage = [&](const TMessageBoxRequest& r) {
-        if (r.Message == f.Text(LE::FormatSucceeded)) succeeded = true;
-        // --yes answers the question whether to format.
-        return MessageBoxResult(r.Style, EMsgButton::OK, false);
-    };
+    fOutcomes.clear();
+    // --yes answers the question whether to format (its first button, as every question here).
     f.Menu_FormatDBClick();
-    Pump([&] { return succeeded || !f.LinkOpen() || (f.State.Current != EStatus::Formatting && Ready()); },
-         30000);
-    fDialogs.AnswerMessage = nullptr;
-    return succeeded ? exDone : exReaderFailed;
+    const auto outcome = AwaitOutcome(EWorkflow::Format, 30000);
+    if (!outcome) return exReaderFailed;
+    return outcome->Done ? exDone : Failed(*outcome, "vexo-cli: the database was not formatted");
 }
 
 int TCliRun::ReadDatabase() {
@@ -370,22 +390,15 @@ int TCliRun::ReadDatabase() {
     std::set<std::string> known;
     if (!KnownTestIDs(out, known)) return exFileFailed;
 
-    int errors = 0;
-    bool empty = false;
-    fDialogs.AnswerMessage = [&](const TMessageBoxRequest& r) {
-        if (r.Message == f.Text(LE::DatabaseEmpty))
-            empty = true;
-        else if (r.Style == EMessageStyle::OK)
-            ++errors;
-        return MessageBoxResult(r.Style, EMsgButton::OK, false);
-    };
+    fOutcomes.clear();
     f.Button_ReadDataClick();
-    Pump([&] { return !f.LinkOpen() || (f.State.Current != EStatus::ReadingDatabase && Ready()); }, 600000);
-    fDialogs.AnswerMessage = nullptr;
+    const auto outcome = AwaitOutcome(EWorkflow::ReadDatabase, 600000);
     // A read that ended early leaves its last line: cleared here, so messages start afresh.
     fProgress = false;
     if (!fProgressLine.empty()) fErr << '\r' << std::string(fProgressLine.size(), ' ') << '\r';
-    if (!f.LinkOpen() || errors > 0 || f.State.Current != EStatus::Ready) return exReaderFailed;
+    if (!outcome) return exReaderFailed;
+    if (!outcome->Done) return Failed(*outcome, "vexo-cli: the database was not read");
+    const bool empty = outcome->Entries == 0;
 
     std::size_t fresh = 0;
     for (const auto& entry : f.MeasureList)
@@ -418,15 +431,17 @@ int TCliRun::SaveTo(const std::string& file) {
     TForm_Main& f = *fForm;
     f.SaveDialog_Results.InitialDir = fsys::FolderOf(file);
     f.SaveDialog_Results.FileName = fsys::NameOf(file);
-    const int before = fDialogs.MessagesShown;
     // A file in use is not retried for ever: the command gives up.
     fDialogs.AnswerMessage = [](const TMessageBoxRequest& r) {
         return r.Style == EMessageStyle::OKCancel ? EModalResult::Cancel
                                                   : MessageBoxResult(r.Style, EMsgButton::OK, false);
     };
+    fOutcomes.clear();
     f.SaveMeasureFile(STLastFile);
     fDialogs.AnswerMessage = nullptr;
-    if (fDialogs.MessagesShown != before || !fsys::FileExists(file)) return exFileFailed;
+    // The save ends before it returns; what went wrong the window has said.
+    const auto outcome = Outcome(EWorkflow::SaveFile);
+    if (!outcome || !outcome->Done || !fsys::FileExists(file)) return exFileFailed;
     return exDone;
 }
 
@@ -458,45 +473,26 @@ int TCliRun::Measure() {
     }
     f.CombineMeasurements = fOpt.Combine ? Combine : SingleOnly;
 
-    int errors = 0;
     fDialogs.AnswerMessage = [&](const TMessageBoxRequest& r) {
-        if (r.Style == EMessageStyle::OK) ++errors;
         // The combination question: --combine says yes.
         if (r.Message == f.Text(LE::CombineQuestion))
             return fOpt.Combine ? EModalResult::Yes : EModalResult::No;
         return MessageBoxResult(r.Style, EMsgButton::OK, false);
     };
     const std::size_t before = f.MeasureList.size();
+    fOutcomes.clear();
     f.Button_MeasureClick(fOpt.Timer ? f.Button_TimerMeasure : f.Button_InstantMeasure);
     // A measurement waits for the reader's prompts and its user; the window's time-outs end a
-    // silent one. Idle for a few seconds without a new entry means it was given up (a choice
-    // that did not fit, a configuration the reader does not have).
-    using clock = std::chrono::steady_clock;
-    auto idleSince = clock::now();
-    const bool ended = Pump(
-        [&] {
-            if (!f.LinkOpen() || errors > 0) return true;
-            if (f.MeasureList.size() > before && Ready() && f.CombineMeasurements != SecondMeasure)
-                return true;
-            // The clock poll comes and goes every second; only reader work counts as busy.
-            const bool idle = f.DelayedUserAction == actNone && (f.State.Current == EStatus::Ready ||
-                                                                 f.State.Current == EStatus::DateTimeAwaited);
-            if (!idle) idleSince = clock::now();
-            return clock::now() - idleSince > std::chrono::seconds(3);
-        },
-        600000);
+    // silent one.
+    const auto outcome = AwaitOutcome(EWorkflow::Measure, 600000);
     fDialogs.AnswerMessage = nullptr;
-    if (fDialogs.ConfigListShown >= 0 && fOpt.Stored && *fOpt.Stored > fDialogs.ConfigListShown) {
-        fErr << "vexo-cli: the reader holds " << fDialogs.ConfigListShown << " stored configurations, not "
-             << *fOpt.Stored << "\n";
-        return exUsage;
-    }
-    if (!ended || !f.LinkOpen() || errors > 0) return exReaderFailed;
-    if (f.MeasureList.size() == before) {
-        fErr << "vexo-cli: no measurement was made";
-        if (fOpt.Stored) fErr << " (stored configuration " << *fOpt.Stored << " was not offered)";
-        fErr << "\n";
-        return exReaderFailed;
+    if (!outcome) return exReaderFailed;
+    if (!outcome->Done) {
+        // Given up without a word: a choice that did not fit, a configuration the reader does not have.
+        return Failed(*outcome, "vexo-cli: no measurement was made" +
+                                    (fOpt.Stored ? " (stored configuration " + std::to_string(*fOpt.Stored) +
+                                                       " was not offered)"
+                                                 : std::string()));
     }
 
     std::size_t fresh = 0;

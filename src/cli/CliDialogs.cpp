@@ -23,7 +23,6 @@ void TCliDialogs::Print(const std::string& caption, const std::string& text) {
 }
 
 EModalResult TCliDialogs::MessageBox(const TMessageBoxRequest& request) {
-    ++MessagesShown;
     Print(request.Caption, request.Message);
     if (!IsKnownMessageStyle(request.Style)) return EModalResult::None;
     if (AnswerMessage) return AnswerMessage(request);
@@ -31,7 +30,6 @@ EModalResult TCliDialogs::MessageBox(const TMessageBoxRequest& request) {
 }
 
 void TCliDialogs::SystemMessage(const std::string& text, const std::string& caption) {
-    ++MessagesShown;
     Print(caption, text);
 }
 

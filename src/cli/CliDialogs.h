@@ -18,12 +18,10 @@ public:
     // The file a save or open dialog answers with; empty: the dialog is cancelled.
     // An open dialog takes it once.
     std::string FileAnswer;
-    // Entries of the last configuration list shown; -1 when none was.
-    std::int32_t ConfigListShown = -1;
     // Index answered by a selection or the configuration list; -1 cancels.
     std::int32_t ChoiceAnswer = -1;
-    // Every message box shown, for the exit status.
-    int MessagesShown = 0;
+    // A message of the window's that it did not show in a box, printed as a box would show it.
+    void Tell(const std::string& text) { Print("", text); }
 
     EModalResult MessageBox(const TMessageBoxRequest& request) override;
     void SystemMessage(const std::string& text, const std::string& caption) override;

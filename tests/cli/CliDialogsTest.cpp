@@ -18,7 +18,6 @@ TEST(CliDialogs, MessagesGoToStandardErrorCaptionFirst) {
     EXPECT_EQ(err.str(),
               "Vexo has been disconnected!\nWaiting for device: time out.\nThe connection has been "
               "closed.\nFile Error\nCould not open file /x/DRConfigRO.ini\n");
-    EXPECT_EQ(d.MessagesShown, 2);
 }
 
 TEST(CliDialogs, QuestionsAnsweredByPolicy) {
