@@ -313,6 +313,12 @@ TEST(CliPty, ReadersThatFail) {
          {"read", "--out", "x.tsv"},
          exReaderFailed,
          "Error"},
+        // The window says nothing when a date is refused; the command fails with the reader's error.
+        {"refusing",
+         nlohmann::json::parse(R"([{"command": "setDateTime", "comError": 6}])"),
+         {"clock", "--set", "2031-07-08 09:10:11"},
+         exReaderFailed,
+         "vexo-cli: the reader did not set its clock\n(Comm) Error Code: 06\nCommand error\n"},
         {"noisy",
          nlohmann::json::parse(R"([{"noiseBytes": 9}, {"command": "serial", "badChecksumFirst": true}])"),
          {"info"},
