@@ -23,6 +23,11 @@
 #include "SimScenario.h"
 #include "SyncInvoker.h"
 
+using vexo::platform::ComPortDisplayName;
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::CreateSystemSerialPortAt;
+using vexo::platform::ISerialPort;
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -174,10 +179,11 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     // The reader is told to switch off, which ends vexo-sim.
-    if (auto port = CreateSystemSerialPort(); port->Open(device) == 0) {
+    if (auto port = CreateSystemSerialPort(); port->Open(device)) {
         const std::string shutdown = "shutdown\r";
+        std::uint32_t written = 0;
         port->Write(reinterpret_cast<const std::uint8_t*>(shutdown.data()),
-                    static_cast<std::uint32_t>(shutdown.size()));
+                    static_cast<std::uint32_t>(shutdown.size()), written);
         port->WaitUntilSent(1000);
         port->Close();
     }

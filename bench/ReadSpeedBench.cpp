@@ -31,6 +31,13 @@
 #include "SyncInvoker.h"
 #include "TextEncoding.h"
 
+using vexo::platform::ComPortDisplayName;
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::ISerialPort;
+using vexo::platform::TDynamicLibrary;
+using vexo::platform::TPlatformResult;
+using vexo::platform::TSerialPortFactory;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,10 +132,11 @@ struct TSimProcess {
         if (!Pipe) return;
         // The reader switches itself off at its shutdown text.
         std::unique_ptr<ISerialPort> port = CreateSystemSerialPort();
-        if (port->Open(Device) == 0) {
+        if (port->Open(Device)) {
             const std::string shutdown = "shutdown\r";
+            std::uint32_t written = 0;
             port->Write(reinterpret_cast<const std::uint8_t*>(shutdown.data()),
-                        static_cast<std::uint32_t>(shutdown.size()));
+                        static_cast<std::uint32_t>(shutdown.size()), written);
             port->WaitUntilSent(500);
             port->Close();
         }
@@ -137,37 +145,25 @@ struct TSimProcess {
 };
 
 // The port of COM mode: the pseudo-terminal, with the bytes that cross it counted.
-class TCountingPort : public ISerialPort {
+class TCountingPort : public vexo::platform::TForwardingSerialPort {
 public:
     explicit TCountingPort(std::string device)
-        : fDevice(std::move(device)), fPort(CreateSystemSerialPort()) {}
-    std::uint32_t Open(const std::string&) override { return fPort->Open(fDevice); }
-    bool Close() override { return fPort->Close(); }
-    bool IsOpen() const override { return fPort->IsOpen(); }
-    std::uint32_t ApplySettings(const tSerialLineSettings& s) override { return fPort->ApplySettings(s); }
-    bool GetQueueStatus(tSerialQueueStatus& s) override { return fPort->GetQueueStatus(s); }
-    std::int32_t Read(std::uint8_t* b, std::uint32_t n) override {
-        const std::int32_t got = fPort->Read(b, n);
-        if (got > 0) Received += static_cast<std::uint64_t>(got);
-        return got;
+        : TForwardingSerialPort(CreateSystemSerialPort()), fDevice(std::move(device)) {}
+    TPlatformResult Open(const std::string&) override { return fInner->Open(fDevice); }
+    TPlatformResult Read(std::uint8_t* b, std::uint32_t n, std::uint32_t& got) override {
+        const TPlatformResult result = fInner->Read(b, n, got);
+        Received += got;
+        return result;
     }
-    std::int32_t Write(const std::uint8_t* b, std::uint32_t n) override {
-        const std::int32_t put = fPort->Write(b, n);
-        if (put > 0) Sent += static_cast<std::uint64_t>(put);
-        return put;
+    TPlatformResult Write(const std::uint8_t* b, std::uint32_t n, std::uint32_t& written) override {
+        const TPlatformResult result = fInner->Write(b, n, written);
+        Sent += written;
+        return result;
     }
-    bool WaitUntilSent(int ms) override { return fPort->WaitUntilSent(ms); }
-    bool Purge(std::uint32_t flags) override { return fPort->Purge(flags); }
-    bool SetDTR(bool on) override { return fPort->SetDTR(on); }
-    bool SetRTS(bool on) override { return fPort->SetRTS(on); }
-    bool GetModemStatus(std::uint32_t& status) override { return fPort->GetModemStatus(status); }
-    bool CanWaitForInput() const override { return fPort->CanWaitForInput(); }
-    eLinkWait WaitForInput(TLinkWaiter& waiter, int ms) override { return fPort->WaitForInput(waiter, ms); }
     static inline std::uint64_t Sent = 0, Received = 0;
 
 private:
     std::string fDevice;
-    std::unique_ptr<ISerialPort> fPort;
 };
 
 // ------------------------------------------------------------------ the window
@@ -180,7 +176,7 @@ struct TBenchWindow {
     std::unique_ptr<TForm_Main> Form;
 
     // latency < 0: the program's own default.
-    TBenchWindow(bool ftdi, std::uint32_t baud, int latency, tSerialPortFactory ports) {
+    TBenchWindow(bool ftdi, std::uint32_t baud, int latency, TSerialPortFactory ports) {
         std::string pattern = (fs::temp_directory_path() / "vexo-bench-read-XXXXXX").string();
         Dir = mkdtemp(pattern.data());
         const fs::path app = Dir / "app", user = Dir / "user", all = Dir / "all";
@@ -290,7 +286,7 @@ TRow MeasureRead(bool ftdi, std::uint32_t baud, int latency, const std::string& 
     row.Baud = baud;
     row.Latency = !ftdi ? "-" : latency < 0 ? "setting" : std::to_string(latency) + " ms";
     std::unique_ptr<TSimProcess> sim;
-    tSerialPortFactory ports;
+    TSerialPortFactory ports;
     if (!ftdi) {
         sim = std::make_unique<TSimProcess>(scenarioFile, baud);
         if (sim->Device.empty()) return row;
@@ -356,7 +352,7 @@ TIdle MeasureIdle(bool ftdi, int seconds, const std::string& scenarioFile) {
     idle.Mode = ftdi ? "FTDI" : "COM";
     const std::uint32_t baud = 115200;
     std::unique_ptr<TSimProcess> sim;
-    tSerialPortFactory ports;
+    TSerialPortFactory ports;
     if (!ftdi) {
         sim = std::make_unique<TSimProcess>(scenarioFile, baud);
         const std::string device = sim->Device;

@@ -21,6 +21,9 @@
 #include "SimDevice.h"
 #include "ThreadName.h"
 
+using vexo::platform::SetCurrentThreadName;
+using vexo::platform::SetD2XXEvent;
+
 namespace {
 
 constexpr FT_STATUS FT_INVALID_BAUD_RATE_ = 7;

@@ -8,6 +8,8 @@
 
 #include "ThreadName.h"
 
+using vexo::platform::SetCurrentThreadName;
+
 TSimDevice::TSimDevice(const TSimScenario& scenario, TDateTime clockStart) : fSim(scenario, clockStart) {
     if (SimTraceFromEnvironment()) SimTraceToStderr(fSim);
     fSim.SetCommandObserver(

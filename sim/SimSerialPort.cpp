@@ -1,5 +1,16 @@
 #include "SimSerialPort.h"
 
+using vexo::platform::EPlatformError;
+using vexo::platform::SERIAL_ERR_HANGUP;
+using vexo::platform::SERIAL_MS_CTS_ON;
+using vexo::platform::SERIAL_MS_DSR_ON;
+using vexo::platform::SERIAL_PURGE_RXABORT;
+using vexo::platform::SERIAL_PURGE_RXCLEAR;
+using vexo::platform::TPlatformResult;
+using vexo::platform::TSerialLineSettings;
+using vexo::platform::TSerialPortFactory;
+using vexo::platform::TSerialQueueStatus;
+
 TSimSerialPort::TSimSerialPort(std::shared_ptr<TSimDevice> reader, std::string device)
     : fReader(std::move(reader)), fDevice(std::move(device)) {}
 
@@ -7,74 +18,88 @@ TSimSerialPort::~TSimSerialPort() {
     Close();
 }
 
-std::uint32_t TSimSerialPort::Open(const std::string& device) {
-    if (fOpen) return SERIAL_ERROR_IN_USE;
-    if (!fReader || (!fDevice.empty() && device != fDevice)) return SERIAL_ERROR_NO_SUCH_DEVICE;
-    if (!fReader->Claim()) return SERIAL_ERROR_IN_USE;
-    fOpen = true;
-    return 0;
+namespace {
+
+TPlatformResult NotOpen(const char* operation) {
+    return TPlatformResult::Failure(EPlatformError::NotOpen, operation);
 }
 
-bool TSimSerialPort::Close() {
-    if (!fOpen) return false;
+} // namespace
+
+TPlatformResult TSimSerialPort::Open(const std::string& device) {
+    if (fOpen) return TPlatformResult::Failure(EPlatformError::InUse, "open");
+    if (!fReader || (!fDevice.empty() && device != fDevice))
+        return TPlatformResult::Failure(EPlatformError::NoSuchDevice, "open");
+    if (!fReader->Claim()) return TPlatformResult::Failure(EPlatformError::InUse, "open");
+    fOpen = true;
+    return {};
+}
+
+TPlatformResult TSimSerialPort::Close() {
+    if (!fOpen) return NotOpen("close");
     fOpen = false;
     fReader->Release();
-    return true;
+    return {};
 }
 
-std::uint32_t TSimSerialPort::ApplySettings(const tSerialLineSettings& settings) {
-    if (!fOpen) return SERIAL_ERROR_SETTINGS;
+TPlatformResult TSimSerialPort::ApplySettings(const TSerialLineSettings& settings) {
+    if (!fOpen) return NotOpen("settings");
     fSettings = settings;
     fRTS = true;
     fDTR = false;
-    return 0;
+    return {};
 }
 
-bool TSimSerialPort::GetQueueStatus(tSerialQueueStatus& status) {
+TPlatformResult TSimSerialPort::GetQueueStatus(TSerialQueueStatus& status) {
     status = {};
-    if (!fOpen) return false;
+    if (!fOpen) return NotOpen("queue status");
     // A reader that has switched itself off looks like a port whose other end went away.
     if (!fReader->SwitchedOn()) status.Errors = SERIAL_ERR_HANGUP;
     status.InQueue = static_cast<std::uint32_t>(fReader->Available());
-    return true;
+    return {};
 }
 
-std::int32_t TSimSerialPort::Read(std::uint8_t* buffer, std::uint32_t count) {
-    if (!fOpen) return -1;
-    return static_cast<std::int32_t>(fReader->Read(buffer, count));
+TPlatformResult TSimSerialPort::Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) {
+    got = 0;
+    if (!fOpen) return NotOpen("read");
+    got = static_cast<std::uint32_t>(fReader->Read(buffer, count));
+    return {};
 }
 
-std::int32_t TSimSerialPort::Write(const std::uint8_t* buffer, std::uint32_t count) {
-    if (!fOpen) return -1;
+TPlatformResult TSimSerialPort::Write(const std::uint8_t* buffer, std::uint32_t count,
+                                      std::uint32_t& written) {
+    written = 0;
+    if (!fOpen) return NotOpen("write");
     fReader->Write(buffer, count);
-    return static_cast<std::int32_t>(count);
+    written = count;
+    return {};
 }
 
-bool TSimSerialPort::Purge(std::uint32_t flags) {
-    if (!fOpen) return false;
+TPlatformResult TSimSerialPort::Purge(std::uint32_t flags) {
+    if (!fOpen) return NotOpen("purge");
     if (flags & (SERIAL_PURGE_RXCLEAR | SERIAL_PURGE_RXABORT)) fReader->PurgeOutput();
-    return true;
+    return {};
 }
 
-bool TSimSerialPort::SetDTR(bool on) {
-    if (!fOpen) return false;
+TPlatformResult TSimSerialPort::SetDTR(bool on) {
+    if (!fOpen) return NotOpen("DTR");
     fDTR = on;
-    return true;
+    return {};
 }
 
-bool TSimSerialPort::SetRTS(bool on) {
-    if (!fOpen) return false;
+TPlatformResult TSimSerialPort::SetRTS(bool on) {
+    if (!fOpen) return NotOpen("RTS");
     fRTS = on;
-    return true;
+    return {};
 }
 
-bool TSimSerialPort::GetModemStatus(std::uint32_t& status) {
+TPlatformResult TSimSerialPort::GetModemStatus(std::uint32_t& status) {
     status = 0;
-    if (!fOpen) return false;
+    if (!fOpen) return NotOpen("modem status");
     status = SERIAL_MS_CTS_ON | SERIAL_MS_DSR_ON;
-    return true;
+    return {};
 }
 
-tSerialPortFactory SimSerialPortFactory(std::shared_ptr<TSimDevice> reader, std::string device) {
+TSerialPortFactory SimSerialPortFactory(std::shared_ptr<TSimDevice> reader, std::string device) {
     return [reader, device]() { return std::make_unique<TSimSerialPort>(reader, device); };
 }

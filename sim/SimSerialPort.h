@@ -6,25 +6,26 @@
 #include "SerialPort.h"
 #include "SimDevice.h"
 
-class TSimSerialPort : public ISerialPort {
+class TSimSerialPort : public vexo::platform::ISerialPort {
 public:
     // device: the name Open accepts (empty: any name).
     TSimSerialPort(std::shared_ptr<TSimDevice> reader, std::string device = {});
     ~TSimSerialPort() override;
 
-    std::uint32_t Open(const std::string& device) override;
-    bool Close() override;
+    using TPlatformResult = vexo::platform::TPlatformResult;
+    TPlatformResult Open(const std::string& device) override;
+    TPlatformResult Close() override;
     bool IsOpen() const override { return fOpen; }
-    std::uint32_t ApplySettings(const tSerialLineSettings& settings) override;
-    bool GetQueueStatus(tSerialQueueStatus& status) override;
-    std::int32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
-    std::int32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
-    bool Purge(std::uint32_t flags) override;
-    bool SetDTR(bool on) override;
-    bool SetRTS(bool on) override;
-    bool GetModemStatus(std::uint32_t& status) override;
+    TPlatformResult ApplySettings(const vexo::platform::TSerialLineSettings& settings) override;
+    TPlatformResult GetQueueStatus(vexo::platform::TSerialQueueStatus& status) override;
+    TPlatformResult Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override;
+    TPlatformResult Write(const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& written) override;
+    TPlatformResult Purge(std::uint32_t flags) override;
+    TPlatformResult SetDTR(bool on) override;
+    TPlatformResult SetRTS(bool on) override;
+    TPlatformResult GetModemStatus(std::uint32_t& status) override;
 
-    const tSerialLineSettings& Settings() const { return fSettings; }
+    const vexo::platform::TSerialLineSettings& Settings() const { return fSettings; }
     bool DTR() const { return fDTR; }
     bool RTS() const { return fRTS; }
 
@@ -32,9 +33,10 @@ private:
     std::shared_ptr<TSimDevice> fReader;
     std::string fDevice;
     bool fOpen = false;
-    tSerialLineSettings fSettings;
+    vexo::platform::TSerialLineSettings fSettings;
     bool fDTR = false, fRTS = false;
 };
 
 // Ports for the link's port factory, all onto the same reader.
-tSerialPortFactory SimSerialPortFactory(std::shared_ptr<TSimDevice> reader, std::string device = {});
+vexo::platform::TSerialPortFactory SimSerialPortFactory(std::shared_ptr<TSimDevice> reader,
+                                                        std::string device = {});

@@ -14,6 +14,8 @@
 #include "SimDevice.h"
 #include "VexoVersion.h"
 
+using vexo::platform::TPseudoTerminal;
+
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;

@@ -6,6 +6,9 @@
 #include "Folders.h"
 #include "Main.h"
 
+using vexo::platform::FTDILibraryName;
+using vexo::platform::TDynamicLibrary;
+
 std::string DemoReaderLibraryPath(std::string& error) {
     const std::string path = vexo::platform::DemoReaderLibrary();
     TDynamicLibrary library;
@@ -44,6 +47,8 @@ void TForm_Main::CreateLink() {
         TChangeScope s(*this);
         HandleLinkError(Error);
     };
+    // The port's and the library's failures, with what the system said, beside the frames.
+    if (fEnv.Trace) Schnittstelle->OnTrace = fEnv.Trace;
     if (Schnittstelle->usbDevicesAvailable()) Schnittstelle->setFtdiMode(true);
     if (!fEnv.Link.CreateSuspended) Schnittstelle->Start();
 

@@ -3,6 +3,11 @@
 #include "TextEncoding.h"
 #include "Tools.h"
 
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::ComPortDisplayName;
+using vexo::platform::ComPortNumberFromName;
+using vexo::platform::ComPortsByNumber;
+
 namespace {
 
 constexpr std::uint32_t VexoUsbId = 0x04036015; // vendor 0x0403, product 0x6015

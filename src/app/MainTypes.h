@@ -55,7 +55,7 @@ struct TLinkCreation {
     // (vexo-cli --port, whose device is opened through PortFactory).
     bool ComPortsOnly = false;
     // Makes the COM backend's ports (the in-process simulator); empty: the OS's ports.
-    tSerialPortFactory PortFactory;
+    vexo::platform::TSerialPortFactory PortFactory;
     // Hands the link thread's events to the UI thread; null: they run on the link's thread.
     ISyncInvoker* Invoker = nullptr;
 };

@@ -18,6 +18,12 @@
 #include "SyncInvoker.h"
 #include "TextEncoding.h"
 
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::ComPortDisplayName;
+using vexo::platform::CreateSystemSerialPortAt;
+using vexo::platform::FTDILibraryName;
+using vexo::platform::ISerialPort;
+
 namespace fsys = vexo::platform;
 
 namespace {

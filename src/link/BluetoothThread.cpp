@@ -2,6 +2,9 @@
 
 #include "SerialPortList.h"
 
+using vexo::platform::ListBluetoothComPorts;
+using vexo::platform::ListSerialPorts;
+
 void TBluetoothThread::GetComPorts(std::vector<std::string>& ComPorts) const {
     if (Registry)
         ListBluetoothComPorts(*Registry, ComPorts);

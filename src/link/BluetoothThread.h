@@ -15,7 +15,7 @@ public:
 
     // Where the ports are looked for instead of the system's: a registry (any OS), or a sysfs
     // tree and device folder (Linux).
-    const IRegistry* Registry = nullptr;
+    const vexo::platform::IRegistry* Registry = nullptr;
     std::string SysfsRoot;
     std::string DevDir;
 };

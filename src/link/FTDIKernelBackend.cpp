@@ -9,8 +9,19 @@
 #include "SysfsTty.h"
 #include "TtyDevice.h"
 
+using vexo::platform::DeviceNodeLocked;
+using vexo::platform::EPlatformError;
+using vexo::platform::ParseFtdiTty;
+using vexo::platform::ReadLatencyTimer;
+using vexo::platform::ReadSysfsTtys;
+using vexo::platform::SerialPortListOrder;
+using vexo::platform::TFtdiTty;
+using vexo::platform::TPlatformResult;
+using vexo::platform::TTtyDevice;
+using vexo::platform::WriteLatencyTimer;
+
 struct TFtdiKernelBackend::TDevice {
-    tFtdiTty Tty;
+    TFtdiTty Tty;
     bool Locked = false; // another program holds its node
 };
 
@@ -268,10 +279,11 @@ FT_STATUS TFtdiKernelBackend::OpenEx(void* arg, std::uint32_t flags, FT_HANDLE* 
     h->PortFolder = found->Tty.PortFolder;
     h->ReadTimeOutMs = h->WriteTimeOutMs = DefaultTimeOutMs;
     lock.unlock();
-    switch (h->Tty.Open(fDevRoot + "/" + h->Name)) {
-    case 0: break;
-    case SERIAL_ERROR_NO_SUCH_DEVICE: return FT_DEVICE_NOT_FOUND;
-    case SERIAL_ERROR_NO_PERMISSION: return FT_ERR_PERMISSION_DENIED;
+    // The library's interface speaks FT_STATUS: the tty's failures become its statuses here.
+    switch (h->Tty.Open(fDevRoot + "/" + h->Name).Error()) {
+    case EPlatformError::None: break;
+    case EPlatformError::NoSuchDevice: return FT_DEVICE_NOT_FOUND;
+    case EPlatformError::NoPermission: return FT_ERR_PERMISSION_DENIED;
     default: return FT_DEVICE_NOT_OPENED;
     }
     // The vendor library's state after an open: raw bytes, 9600 baud, 8 data bits, no parity.
@@ -279,7 +291,7 @@ FT_STATUS TFtdiKernelBackend::OpenEx(void* arg, std::uint32_t flags, FT_HANDLE* 
     h->Tty.SetBaudRate(9600);
     h->Tty.SetFraming(8, 0, 1);
     TTtyDevice::TModemLines lines;
-    h->ModemLines = h->Tty.GetModemLines(lines);
+    h->ModemLines = h->Tty.GetModemLines(lines).Ok();
     // A short USB latency: replies reach us in a millisecond, not the bridge's 16 at plug-in.
     // The file is root's unless the udev rule set it; the driver's flag needs no privilege.
     int latency = 0;
@@ -313,10 +325,10 @@ FT_STATUS TFtdiKernelBackend::Read(FT_HANDLE handle, void* buffer, std::uint32_t
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(d->ReadTimeOutMs);
     // As the library does: until all bytes are there or the read time-out has passed.
     while (*bytesRead < toRead) {
-        const std::int32_t got = d->Tty.Read(bytes + *bytesRead, toRead - *bytesRead);
-        if (got < 0) return FT_IO_ERROR;
+        std::uint32_t got = 0;
+        if (!d->Tty.Read(bytes + *bytesRead, toRead - *bytesRead, got)) return FT_IO_ERROR;
         if (got > 0) {
-            *bytesRead += static_cast<std::uint32_t>(got);
+            *bytesRead += got;
             continue;
         }
         const int left = MillisecondsLeft(deadline);
@@ -335,10 +347,13 @@ FT_STATUS TFtdiKernelBackend::Write(FT_HANDLE handle, void* buffer, std::uint32_
     if (!d) return FT_INVALID_HANDLE;
     if (!buffer || !bytesWritten) return FT_INVALID_PARAMETER;
     *bytesWritten = 0;
-    const std::int32_t put =
-        d->Tty.Write(static_cast<const std::uint8_t*>(buffer), toWrite, static_cast<int>(d->WriteTimeOutMs));
-    if (put < 0) return FT_IO_ERROR;
-    *bytesWritten = static_cast<std::uint32_t>(put);
+    std::uint32_t written = 0;
+    const TPlatformResult result = d->Tty.Write(static_cast<const std::uint8_t*>(buffer), toWrite,
+                                                static_cast<int>(d->WriteTimeOutMs), written);
+    // As the library: a write that ran out of time or met a hang-up reports what left; one the
+    // device refused outright is an I/O error.
+    if (!result && written == 0 && result.Error() == EPlatformError::Failed) return FT_IO_ERROR;
+    *bytesWritten = written;
     return FT_OK;
 }
 

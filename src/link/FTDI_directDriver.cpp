@@ -9,6 +9,10 @@
 #include "SysfsTty.h"
 #include "Tools.h"
 
+using vexo::platform::DevRoot;
+using vexo::platform::FTDILibraryName;
+using vexo::platform::SysfsRoot;
+
 std::uint32_t tEEPROMDataX::deviceType() const {
     std::uint32_t type;
     std::memcpy(&type, config, sizeof type);

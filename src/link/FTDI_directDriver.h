@@ -76,7 +76,7 @@ public:
     // that stands in for it on the library path), Linux has the built-in backend over the
     // kernel's ftdi_sio driver instead, on the programs' sysfs and device roots; a library of
     // any other name has no stand-in. An empty name: none at all (COM ports only).
-    explicit FTDIDirect(const std::string& libraryName = FTDILibraryName());
+    explicit FTDIDirect(const std::string& libraryName = vexo::platform::FTDILibraryName());
     // The built-in backend given by the caller (on a tree of its own).
     explicit FTDIDirect(std::shared_ptr<TFtdiKernelBackend> backend);
     ~FTDIDirect() = default;
@@ -133,7 +133,7 @@ public:
 private:
     void UseBackend(std::shared_ptr<TFtdiKernelBackend> backend);
 
-    TDynamicLibrary handle;
+    vexo::platform::TDynamicLibrary handle;
     std::shared_ptr<TFtdiKernelBackend> fBuiltIn;
     bool fValid = false;
     std::int32_t fDeviceCount = 0;

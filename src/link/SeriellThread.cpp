@@ -10,6 +10,26 @@
 #include "ThreadName.h"
 #include "Tools.h"
 
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::ELinkWait;
+using vexo::platform::EPlatformError;
+using vexo::platform::ISerialPort;
+using vexo::platform::SERIAL_MS_CTS_ON;
+using vexo::platform::SERIAL_MS_DSR_ON;
+using vexo::platform::SERIAL_MS_RING_ON;
+using vexo::platform::SERIAL_MS_RLSD_ON;
+using vexo::platform::SERIAL_PURGE_RXABORT;
+using vexo::platform::SERIAL_PURGE_RXCLEAR;
+using vexo::platform::SERIAL_PURGE_TXABORT;
+using vexo::platform::SERIAL_PURGE_TXCLEAR;
+using vexo::platform::SetCurrentThreadName;
+using vexo::platform::TLinkWaiter;
+using vexo::platform::TPlatformResult;
+using vexo::platform::TSerialLineSettings;
+using vexo::platform::TSerialPortFactory;
+using vexo::platform::TSerialQueueStatus;
+
 namespace {
 
 constexpr std::uint32_t ErrorBit = 0x8000;
@@ -26,12 +46,16 @@ std::uint32_t Flagged(FT_STATUS status) {
     return status == FT_OK ? 0 : (status | ErrorBit);
 }
 
+std::string D2XXFailure(const char* operation, FT_STATUS status) {
+    return std::string("D2XX ") + operation + ": status " + std::to_string(status);
+}
+
 } // namespace
 
-TSeriellThread::TSeriellThread(bool CreateSuspended, std::int32_t BufferSize, tSerialPortFactory portFactory,
+TSeriellThread::TSeriellThread(bool CreateSuspended, std::int32_t BufferSize, TSerialPortFactory portFactory,
                                const std::string& ftdiLibrary)
     : ftdi(ftdiLibrary),
-      fPortFactory(portFactory ? std::move(portFactory) : tSerialPortFactory(CreateSystemSerialPort)),
+      fPortFactory(portFactory ? std::move(portFactory) : TSerialPortFactory(CreateSystemSerialPort)),
       RxPuffer(BufferSize, false), TxPuffer(BufferSize, false), rxTmpBuffer(MaxTransfer) {
     if (!CreateSuspended) Start();
 }
@@ -62,7 +86,7 @@ void TSeriellThread::Execute() {
     // Wake-ups for input in a row that brought nothing.
     int emptyWakes = 0;
     while (!Ende) {
-        const eLinkWait woke = WaitForWork(emptyWakes >= MaxEmptyWakes);
+        const ELinkWait woke = WaitForWork(emptyWakes >= MaxEmptyWakes);
         // The bus hold counts the time that really passed, however long the wait was.
         const auto now = clock::now();
         carriedUs += std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
@@ -77,15 +101,17 @@ void TSeriellThread::Execute() {
             fBusState = bsIDLE;
         }
         const std::uint64_t before = fBytesReceived;
+        // Neither result is news to act on here: a failed receive is kept in LastError and
+        // traced, a failed send raises its own error, and the next cycle tries both again.
         ReadSeriell();
         SendBuffer();
-        emptyWakes = woke == eLinkWait::Input && fBytesReceived == before ? emptyWakes + 1 : 0;
+        emptyWakes = woke == ELinkWait::Input && fBytesReceived == before ? emptyWakes + 1 : 0;
     }
 }
 
-eLinkWait TSeriellThread::WaitForWork(bool noInput) {
+ELinkWait TSeriellThread::WaitForWork(bool noInput) {
     std::lock_guard<std::mutex> waiting(fWaitLock);
-    if (fHoldWaits) return eLinkWait::Woken;
+    if (fHoldWaits) return ELinkWait::Woken;
     std::shared_ptr<ISerialPort> port;
     bool d2xxEvent = false;
     int descriptor = -1;
@@ -103,7 +129,7 @@ eLinkWait TSeriellThread::WaitForWork(bool noInput) {
 #endif
             // A library may signal without a mark while nobody waits: what is already there
             // is not waited for.
-            if (d2xxEvent && !noInput && ftdi.getRxAvailable(fFtHandle) > 0) return eLinkWait::Input;
+            if (d2xxEvent && !noInput && ftdi.getRxAvailable(fFtHandle) > 0) return ELinkWait::Input;
         }
     }
     fTxWakePending = false;
@@ -117,8 +143,8 @@ eLinkWait TSeriellThread::WaitForWork(bool noInput) {
     if (descriptor >= 0) return fWaiter.WaitDescriptor(descriptor, bound);
 #endif
     if (port) {
-        const eLinkWait woke = port->WaitForInput(fWaiter, bound);
-        if (woke == eLinkWait::Input) GatherInput(*port, baud);
+        const ELinkWait woke = port->WaitForInput(fWaiter, bound);
+        if (woke == ELinkWait::Input) GatherInput(*port, baud);
         return woke;
     }
     // No port: only an open or the end comes to wake us.
@@ -130,7 +156,7 @@ void TSeriellThread::GatherInput(ISerialPort& port, std::int32_t baud) {
     using clock = std::chrono::steady_clock;
     auto queued = [&] {
         std::lock_guard<std::mutex> rx(criticalRx);
-        tSerialQueueStatus queue;
+        TSerialQueueStatus queue;
         if (!Open || !port.GetQueueStatus(queue)) return std::uint32_t{0};
         // A driver may report an error only once: the cycle's read must still see it.
         fGatherErrors |= queue.Errors;
@@ -148,7 +174,7 @@ void TSeriellThread::GatherInput(ISerialPort& port, std::int32_t baud) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - napStart).count();
         if (left <= 0) break;
         // Woken: something to send, a close or the end; the cycle comes first.
-        if (fWaiter.SleepUs(static_cast<int>(std::min(napUs, left))) != eLinkWait::TimedOut) break;
+        if (fWaiter.SleepUs(static_cast<int>(std::min(napUs, left))) != ELinkWait::TimedOut) break;
         const std::uint32_t now = queued();
         const auto napEnd = clock::now();
         const std::int64_t couldHave =
@@ -239,8 +265,13 @@ bool TSeriellThread::OpenPortPath(const std::string& device, std::int32_t Baud) 
 
 bool TSeriellThread::OpenCom(const std::string& device) {
     std::unique_ptr<ISerialPort> port = fPortFactory();
-    LastError = port ? port->Open(device) : SERIAL_ERROR_NO_SUCH_DEVICE;
-    if (LastError != 0) return false;
+    const TPlatformResult opened =
+        port ? port->Open(device) : TPlatformResult::Failure(EPlatformError::NoSuchDevice, "open");
+    LastError = ComErrorCode(opened);
+    if (!opened) {
+        TraceFailure(device + ": " + opened.Describe());
+        return false;
+    }
     fComPort = std::move(port);
     Open = true;
     if (!ApplySettingsOrClose()) return false;
@@ -265,13 +296,17 @@ void TSeriellThread::applySettings() {
         RealBaud = status == FT_OK ? BaudRate : 0;
         LastError = Flagged(status);
     } else {
-        tSerialLineSettings settings;
+        TSerialLineSettings settings;
         settings.BaudRate = BaudRate;
         settings.ByteSize = countOfBits;
         settings.Parity = parity;
         settings.StopBits = stopBits;
-        // A refused rate is an open error; any other setting the driver cannot take is not.
-        if (fComPort->ApplySettings(settings) == SERIAL_ERROR_BAUD_RATE) LastError = SERIAL_ERROR_BAUD_RATE;
+        // A refused rate is an open error: nothing could be understood. Any other setting the
+        // driver cannot take (a word length of 9) leaves the port as the driver has it, as it
+        // always has; the failure is traced, not dropped.
+        const TPlatformResult applied = fComPort->ApplySettings(settings);
+        if (!applied) TraceFailure(applied.Describe());
+        if (applied.Error() == EPlatformError::BaudRate) LastError = SERIAL_ERROR_BAUD_RATE;
         RealBaud = LastError == 0 ? BaudRate : 0;
     }
     // A set-up error must survive the line-state calls, or the open would succeed with it.
@@ -312,12 +347,13 @@ bool TSeriellThread::DrainTransmit() {
         if (fFTDIMode) {
             if (ftdi.write(fFtHandle, txTmpBuffer.data(), count) != FT_OK || count < txTmpBuffer.size())
                 return false;
-        } else if (fComPort->Write(txTmpBuffer.data(), count) < static_cast<std::int32_t>(count)) {
-            return false;
+        } else {
+            std::uint32_t written = 0;
+            if (!fComPort->Write(txTmpBuffer.data(), count, written)) return false;
         }
         if (left() == 0) return false;
     }
-    if (!fFTDIMode) return fComPort->WaitUntilSent(left());
+    if (!fFTDIMode) return static_cast<bool>(fComPort->WaitUntilSent(left()));
     while (ftdi.getTxInQueue(fFtHandle) > 0) {
         if (left() == 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -349,7 +385,9 @@ bool TSeriellThread::ClosePort() {
             LastError = Flagged(status);
             result = status == FT_OK;
         } else {
-            result = fComPort && fComPort->Close();
+            const TPlatformResult closed =
+                fComPort ? fComPort->Close() : TPlatformResult::Failure(EPlatformError::NotOpen, "close");
+            result = closed.Ok();
             LastError = 0;
         }
         fFtHandle = nullptr;
@@ -422,6 +460,7 @@ bool TSeriellThread::Send(const std::string& Str) {
 
 bool TSeriellThread::ReadSeriell() {
     bool error = false, overflow = false;
+    std::string failure;
     std::uint32_t got = 0;
     {
         std::lock_guard<std::mutex> rx(criticalRx);
@@ -432,24 +471,35 @@ bool TSeriellThread::ReadSeriell() {
             LastError = status;
             if (status != FT_OK) {
                 error = true;
+                failure = D2XXFailure("read", status);
             } else if (count > 0) {
                 got = count;
                 holdBus(5);
                 overflow = !RxPuffer.Add(rxTmpBuffer.data(), static_cast<std::int32_t>(count));
             }
         } else {
-            tSerialQueueStatus queue;
-            const bool queried = fComPort->GetQueueStatus(queue);
+            TSerialQueueStatus queue;
+            const TPlatformResult queried = fComPort->GetQueueStatus(queue);
             queue.Errors |= std::exchange(fGatherErrors, 0);
-            if (!queried || queue.Errors != 0) {
+            if (!queried) {
                 error = true;
+                failure = queried.Describe();
+            } else if (queue.Errors != 0) {
+                error = true;
+                const bool hungUp = (queue.Errors & vexo::platform::SERIAL_ERR_HANGUP) != 0;
+                char flags[16];
+                std::snprintf(flags, sizeof flags, "0x%04X", queue.Errors);
+                failure = std::string(hungUp ? "hung up" : "line error") + ", flags " + flags;
             } else {
                 const std::uint32_t n = std::min(queue.InQueue, MaxTransfer);
-                const std::int32_t read = n > 0 ? fComPort->Read(rxTmpBuffer.data(), n) : 0;
+                const TPlatformResult read =
+                    n > 0 ? fComPort->Read(rxTmpBuffer.data(), n, got) : TPlatformResult();
                 // A failed read is the driver's news (a device gone), not "nothing arrived".
-                if (read < 0) error = true;
-                if (read > 0) {
-                    got = static_cast<std::uint32_t>(read);
+                if (!read) {
+                    error = true;
+                    failure = read.Describe();
+                }
+                if (got > 0) {
                     holdBus(5);
                     for (std::uint32_t i = 0; i < got; ++i)
                         if (!RxPuffer.Add(rxTmpBuffer[i])) {
@@ -462,6 +512,7 @@ bool TSeriellThread::ReadSeriell() {
     }
     if (error) {
         LastError |= ErrorBit;
+        TraceFailure(failure);
         return false;
     }
     if (got == 0) return true;
@@ -473,6 +524,7 @@ bool TSeriellThread::ReadSeriell() {
 
 bool TSeriellThread::SendBuffer() {
     bool result = false, notAllSent = false;
+    std::string failure;
     {
         std::lock_guard<std::mutex> tx(criticalTx);
         if (!Open) return false;
@@ -485,29 +537,77 @@ bool TSeriellThread::SendBuffer() {
             if (status != FT_OK || count < txTmpBuffer.size()) {
                 LastError = Flagged(status);
                 notAllSent = true;
+                failure = status != FT_OK ? D2XXFailure("write", status)
+                                          : "D2XX write: " + std::to_string(count) + " of " +
+                                                std::to_string(txTmpBuffer.size()) + " bytes";
             } else {
                 result = true;
             }
         } else {
-            tSerialQueueStatus queue;
-            // Bytes still in the driver's queue go first; ours wait for a later cycle.
+            TSerialQueueStatus queue;
+            // Bytes still in the driver's queue go first; ours wait for a later cycle. A failed
+            // query is the receive side's news: it reads the same status.
             if (!fComPort->GetQueueStatus(queue) || queue.Errors != 0 || queue.OutQueue != 0) return false;
             if (!TxPuffer.Read(txTmpBuffer, static_cast<std::int32_t>(MaxTransfer))) return false;
             holdBus(20);
-            const std::int32_t written =
-                fComPort->Write(txTmpBuffer.data(), static_cast<std::uint32_t>(txTmpBuffer.size()));
-            if (written < static_cast<std::int32_t>(txTmpBuffer.size()))
+            std::uint32_t written = 0;
+            const TPlatformResult write =
+                fComPort->Write(txTmpBuffer.data(), static_cast<std::uint32_t>(txTmpBuffer.size()), written);
+            if (!write || written < txTmpBuffer.size()) {
                 notAllSent = true;
-            else
+                failure = !write ? write.Describe()
+                                 : "write: " + std::to_string(written) + " of " +
+                                       std::to_string(txTmpBuffer.size()) + " bytes";
+            } else {
                 result = true;
+            }
         }
         if (notAllSent) serError = Err_NotAllSend;
     }
     // Bytes the driver would not take yet go out on the link thread's cycle; one waiting for
     // input is told so.
     if (!tOnLinkThread && TxPuffer.GetCount() > 0) TxQueued();
-    if (notAllSent && OnError) RaiseSynchronized([this] { OnError(this, Err_NotAllSend); });
+    if (notAllSent) {
+        TraceFailure(failure);
+        if (OnError) RaiseSynchronized([this] { OnError(this, Err_NotAllSend); });
+    }
     return result;
+}
+
+void TSeriellThread::TraceFailure(const std::string& what) {
+    if (!OnTrace) return;
+    {
+        // A port that stays failed fails every cycle: each failure once, until another comes.
+        std::lock_guard<std::mutex> lock(fTraceLock);
+        if (what == fLastTrace) return;
+        fLastTrace = what;
+    }
+    const std::string line = "link: " + (fFTDIMode ? std::string("FTDI ") : std::string("COM ")) + what;
+    if (tOnLinkThread)
+        RaiseSynchronized([this, line] { OnTrace(line); });
+    else
+        OnTrace(line);
+}
+
+std::uint32_t TSeriellThread::ComErrorCode(const TPlatformResult& result) {
+    switch (result.Error()) {
+    case EPlatformError::None: return 0;
+    case EPlatformError::NoSuchDevice: return SERIAL_ERROR_NO_SUCH_DEVICE;
+    case EPlatformError::InUse: return SERIAL_ERROR_IN_USE;
+    case EPlatformError::NoPermission: return SERIAL_ERROR_NO_PERMISSION;
+    case EPlatformError::BaudRate: return SERIAL_ERROR_BAUD_RATE;
+    case EPlatformError::Settings: return SERIAL_ERROR_SETTINGS;
+    default: break;
+    }
+#ifdef _WIN32
+    // Windows' own number, which is what these codes are; one that would read as one of ours
+    // means something else here.
+    const auto code = static_cast<std::uint32_t>(result.SystemCode());
+    if (code != 0 && code != SERIAL_ERROR_BAUD_RATE && code != SERIAL_ERROR_SETTINGS &&
+        code != SERIAL_ERROR_NO_PERMISSION)
+        return code;
+#endif
+    return SERIAL_ERROR_DEVICE_FAILURE;
 }
 
 void TSeriellThread::Set_DTR(bool OnOff) {
@@ -515,7 +615,7 @@ void TSeriellThread::Set_DTR(bool OnOff) {
         if (fFTDIMode)
             LastError = Flagged(ftdi.setDTR(fFtHandle, OnOff));
         else
-            fComPort->SetDTR(OnOff);
+            (void)fComPort->SetDTR(OnOff); // unchecked: a Bluetooth port or a pty has no such line
     }
     fDTR = OnOff;
 }
@@ -525,7 +625,7 @@ void TSeriellThread::SET_RTS(bool OnOff) {
         if (fFTDIMode)
             LastError = Flagged(ftdi.setRTS(fFtHandle, OnOff));
         else
-            fComPort->SetRTS(OnOff);
+            (void)fComPort->SetRTS(OnOff); // unchecked, as DTR
     }
     fRTS = OnOff;
 }
@@ -533,7 +633,8 @@ void TSeriellThread::SET_RTS(bool OnOff) {
 void TSeriellThread::GetStatus() {
     if (!Open || fFTDIMode || !fComPort) return;
     std::uint32_t status = 0;
-    fComPort->GetModemStatus(status);
+    const TPlatformResult read = fComPort->GetModemStatus(status);
+    if (!read) TraceFailure(read.Describe());
     CTS = status & SERIAL_MS_CTS_ON;
     DSR = status & SERIAL_MS_DSR_ON;
     RI = status & SERIAL_MS_RING_ON;
@@ -568,6 +669,9 @@ std::string TSeriellThread::GetErrorMessage() const {
     return GetErrorMessage(LastError);
 }
 
+// The text is chosen by LastError and only the number shown is ErrorCode's: callers pass a code
+// they kept and still get the text of the link's current error. That is the interface the
+// window was written against, so it stays.
 std::string TSeriellThread::GetErrorMessage(std::uint32_t ErrorCode) const {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", ErrorCode);

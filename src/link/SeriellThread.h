@@ -31,6 +31,19 @@ enum tParity : std::uint8_t {
 enum TSeriellError : std::uint8_t { Err_NotAllSend = 0, Err_Unknown = 1, Err_PortNotOpen = 2 };
 enum eBusState : std::uint8_t { bsACTIVE = 0, bsRELEASE = 1, bsIDLE = 2 };
 
+// LastError of a COM port that failed: Windows system error numbers, the same on every OS
+// (ComErrorCode makes them from what the platform reports).
+constexpr std::uint32_t SERIAL_ERROR_NO_SUCH_DEVICE = 2;
+constexpr std::uint32_t SERIAL_ERROR_IN_USE = 5;
+// The user may not open the device (Linux: not in the device's group, no udev rule). Windows
+// reports a port in use as "access denied"; this is the code of a privilege not held.
+constexpr std::uint32_t SERIAL_ERROR_NO_PERMISSION = 1314;
+// Any other failure whose own number would read as one of ours, or has none.
+constexpr std::uint32_t SERIAL_ERROR_DEVICE_FAILURE = 31;
+// The driver refused the baud rate.
+constexpr std::uint32_t SERIAL_ERROR_BAUD_RATE = 87;
+constexpr std::uint32_t SERIAL_ERROR_SETTINGS = 13;
+
 // LastError of an FTDI operation asked for while no FTDI device is open.
 constexpr std::uint32_t SERIELL_ERR_NO_FTDI_PORT = 0x8080;
 // LastError of OpenPortPath in FTDI mode, where a device path means nothing.
@@ -52,6 +65,8 @@ public:
     using TReceiveEvent = std::function<void(TSeriellThread* Sender)>;
     using TReceiveBufferFull = std::function<void(TSeriellThread* Sender)>;
     using TErrorEvent = std::function<void(TSeriellThread* Sender, TSeriellError Error)>;
+    // One line for each failure of the port or the D2XX library, with what the system said.
+    using TTraceEvent = std::function<void(const std::string& line)>;
 
     static constexpr std::int32_t DefaultBufferSize = 0x80000;
     static constexpr std::uint32_t MaxTransfer = 16384;
@@ -63,8 +78,8 @@ public:
     // portFactory makes the COM ports (default: the system's); ftdiLibrary is the D2XX
     // library loaded by name.
     explicit TSeriellThread(bool CreateSuspended, std::int32_t BufferSize = DefaultBufferSize,
-                            tSerialPortFactory portFactory = {},
-                            const std::string& ftdiLibrary = FTDILibraryName());
+                            vexo::platform::TSerialPortFactory portFactory = {},
+                            const std::string& ftdiLibrary = vexo::platform::FTDILibraryName());
     ~TSeriellThread() override;
     TSeriellThread(const TSeriellThread&) = delete;
     TSeriellThread& operator=(const TSeriellThread&) = delete;
@@ -102,6 +117,9 @@ public:
     static std::string ErrorText(std::uint32_t code);
     // The error of a port the user may not open (COM or FTDI mode).
     static bool IsPermissionError(std::uint32_t code);
+    // The code LastError holds for a COM port's failure: the one place the platform's results
+    // become the codes the user sees.
+    static std::uint32_t ComErrorCode(const vexo::platform::TPlatformResult& result);
     std::string getParityString() const;
     std::string getStopBitsString() const;
 
@@ -147,6 +165,9 @@ public:
     TReceiveEvent OnReceive;
     TReceiveBufferFull OnRxBufferFull;
     TErrorEvent OnError;
+    // Failures as they happen, delivered like the other events; a failure that repeats
+    // cycle after cycle is told once.
+    TTraceEvent OnTrace;
 
     bool CTS = false, DSR = false, RI = false, RLSD = false;
     std::int32_t RealBaud = 0;
@@ -161,12 +182,12 @@ private:
     // common and no sign of that: the D2XX event is set again for bytes the link has already
     // read while it was busy, and sleeping then would miss the next packet by up to a cycle.
     static constexpr int MaxEmptyWakes = 2;
-    eLinkWait WaitForWork(bool noInput);
+    vexo::platform::ELinkWait WaitForWork(bool noInput);
     // A COM port wakes us for every byte or few at low rates, and each reception is a call into
     // the window's thread: bytes still streaming in are gathered first, in naps of four
     // byte-times (50 us to 1 ms), until the line goes quiet, for at most a cycle. An answer's
     // last byte waits a nap or two.
-    void GatherInput(ISerialPort& port, std::int32_t baud);
+    void GatherInput(vexo::platform::ISerialPort& port, std::int32_t baud);
     static constexpr std::int64_t GatherNapBytes = 4;
     static constexpr std::int64_t MinGatherNapUs = 50;
     static constexpr std::int64_t MaxGatherNapUs = 1000;
@@ -174,6 +195,7 @@ private:
     // Bytes were queued for sending: a waiting link thread takes them on its next cycle.
     void TxQueued();
     bool OpenCom(const std::string& device);
+    void TraceFailure(const std::string& what);
     void applySettings();
     // applySettings on a port just opened; on an error the port is closed again, the error kept.
     bool ApplySettingsOrClose();
@@ -190,8 +212,8 @@ private:
     // criticalRx and criticalTx are held, so no transfer is using it then.
     FT_HANDLE fFtHandle = nullptr;
     // Shared with the link thread's wait, which runs outside the locks.
-    std::shared_ptr<ISerialPort> fComPort;
-    tSerialPortFactory fPortFactory;
+    std::shared_ptr<vexo::platform::ISerialPort> fComPort;
+    vexo::platform::TSerialPortFactory fPortFactory;
 
     TFastRingBufferByte RxPuffer;
     TFastRingBufferByte TxPuffer;
@@ -211,7 +233,7 @@ private:
     std::atomic<std::int32_t> fBusHoldBusyTime{0};
     bool fRTS = false, fDTR = false;
 
-    TLinkWaiter fWaiter;
+    vexo::platform::TLinkWaiter fWaiter;
     // Held by the link thread while it waits on its port. A wait on a descriptor keeps the
     // device open (and its exclusive lock held) past close(), so ClosePort takes it first,
     // and fHoldWaits keeps the thread from starting another wait meanwhile.
@@ -223,6 +245,8 @@ private:
     std::atomic<std::uint64_t> fBytesReceived{0};
     // Line errors the gathering of input saw, for the next read (under criticalRx).
     std::uint32_t fGatherErrors = 0;
+    std::mutex fTraceLock;
+    std::string fLastTrace;
 
     std::atomic<ISyncInvoker*> fInvoker{nullptr};
     std::thread fThread;

@@ -2,6 +2,8 @@
 // A shared library loaded by name at run time, found by the system's library search path.
 #include <string>
 
+namespace vexo::platform {
+
 class TDynamicLibrary {
 public:
     TDynamicLibrary() = default;
@@ -24,3 +26,5 @@ private:
 
 // The FTDI D2XX library's plain name on this OS.
 const char* FTDILibraryName();
+
+} // namespace vexo::platform

@@ -3,6 +3,8 @@
 
 #include "DynamicLibrary.h"
 
+namespace vexo::platform {
+
 bool TDynamicLibrary::Load(const std::string& name) {
     Free();
     fHandle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -28,4 +30,5 @@ const char* FTDILibraryName() {
     return "libftd2xx.so";
 }
 
+} // namespace vexo::platform
 #endif

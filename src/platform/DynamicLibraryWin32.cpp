@@ -3,6 +3,8 @@
 
 #include "DynamicLibrary.h"
 
+namespace vexo::platform {
+
 bool TDynamicLibrary::Load(const std::string& name) {
     Free();
     fHandle = reinterpret_cast<void*>(::LoadLibraryA(name.c_str()));
@@ -28,4 +30,5 @@ const char* FTDILibraryName() {
     return "FTD2XX.dll";
 }
 
+} // namespace vexo::platform
 #endif

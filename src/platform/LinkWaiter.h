@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-enum class eLinkWait : std::uint8_t {
+namespace vexo::platform {
+
+enum class ELinkWait : std::uint8_t {
     Input,   // the port has input, or says so (a hang-up or an error counts)
     Woken,   // another thread called Wake
     TimedOut // the bound passed
@@ -25,15 +27,15 @@ public:
     // Ends the current wait, or the next one when none is running.
     void Wake();
     // The wake-up alone (a port that cannot be waited on).
-    eLinkWait Sleep(int timeOutMs);
+    ELinkWait Sleep(int timeOutMs);
 #ifdef _WIN32
     // An event object the port sets (an overlapped comm event), besides the wake-up.
-    eLinkWait WaitHandle(void* event, int timeOutMs);
+    ELinkWait WaitHandle(void* event, int timeOutMs);
 #else
     // A descriptor that turns readable (or hangs up), besides the wake-up.
-    eLinkWait WaitDescriptor(int fd, int timeOutMs);
+    ELinkWait WaitDescriptor(int fd, int timeOutMs);
     // The wake-up alone, for a fraction of a millisecond.
-    eLinkWait SleepUs(int timeOutUs);
+    ELinkWait SleepUs(int timeOutUs);
     // The calling thread's timed waits end when due, not up to 50 us later (the system's default
     // slack, which would double a short nap).
     static void KeepTimersTight();
@@ -42,7 +44,7 @@ public:
     void* D2XXEventArgument();
     // The D2XX event, set by the library (or by Wake). A wake-up from the library that left no
     // mark counts as input: a cycle too many costs nothing, one too few a whole bound.
-    eLinkWait WaitD2XXEvent(int timeOutMs);
+    ELinkWait WaitD2XXEvent(int timeOutMs);
 
 private:
     struct TImpl;
@@ -52,3 +54,5 @@ private:
 // The library's side of the D2XX event: sets the event behind FT_SetEventNotification's
 // argument (the simulated readers' library uses it).
 void SetD2XXEvent(void* argument);
+
+} // namespace vexo::platform

@@ -13,11 +13,13 @@
 
 #include "LinkWaiter.h"
 
+namespace vexo::platform {
+
 namespace {
 
 // The record FT_SetEventNotification takes on Linux: the library signals the condition
 // under the mutex. The flag is ours: our library (and Wake) set it, so no signal is lost.
-struct tD2XXEventHandle {
+struct TD2XXEventHandle {
     pthread_cond_t Condition;
     pthread_mutex_t Mutex;
     int Flag;
@@ -40,7 +42,7 @@ timespec DeadlineAfter(int timeOutMs) {
 struct TLinkWaiter::TImpl {
     int WakeFd = -1;
     std::atomic<bool> Woken{false};
-    tD2XXEventHandle Event{};
+    TD2XXEventHandle Event{};
 
     TImpl() {
         WakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -62,8 +64,8 @@ struct TLinkWaiter::TImpl {
         }
     }
     // Polls fd (when >= 0) and the wake-up.
-    eLinkWait Poll(int fd, int timeOutMs) { return PollUs(fd, static_cast<long long>(timeOutMs) * 1000); }
-    eLinkWait PollUs(int fd, long long timeOutUs) {
+    ELinkWait Poll(int fd, int timeOutMs) { return PollUs(fd, static_cast<long long>(timeOutMs) * 1000); }
+    ELinkWait PollUs(int fd, long long timeOutUs) {
         pollfd p[2] = {{WakeFd, POLLIN, 0}, {fd, POLLIN, 0}};
         // Negative: no bound, as with poll.
         const timespec timeOut{static_cast<time_t>(timeOutUs / 1'000'000),
@@ -71,7 +73,7 @@ struct TLinkWaiter::TImpl {
         const int n = ::ppoll(p, fd >= 0 ? 2 : 1, timeOutUs < 0 ? nullptr : &timeOut, nullptr);
         if (n <= 0) {
             // Interrupted by a signal: the caller's cycle runs early, as after a wake-up.
-            return n < 0 && errno == EINTR ? eLinkWait::Woken : eLinkWait::TimedOut;
+            return n < 0 && errno == EINTR ? ELinkWait::Woken : ELinkWait::TimedOut;
         }
         const bool woken = p[0].revents != 0;
         if (woken) {
@@ -79,8 +81,8 @@ struct TLinkWaiter::TImpl {
             Woken = false;
             DrainWake();
         }
-        if (fd >= 0 && p[1].revents != 0) return eLinkWait::Input;
-        return woken ? eLinkWait::Woken : eLinkWait::TimedOut;
+        if (fd >= 0 && p[1].revents != 0) return ELinkWait::Input;
+        return woken ? ELinkWait::Woken : ELinkWait::TimedOut;
     }
 };
 
@@ -97,15 +99,15 @@ void TLinkWaiter::Wake() {
     ::pthread_mutex_unlock(&fImpl->Event.Mutex);
 }
 
-eLinkWait TLinkWaiter::Sleep(int timeOutMs) {
+ELinkWait TLinkWaiter::Sleep(int timeOutMs) {
     return fImpl->Poll(-1, timeOutMs);
 }
 
-eLinkWait TLinkWaiter::WaitDescriptor(int fd, int timeOutMs) {
+ELinkWait TLinkWaiter::WaitDescriptor(int fd, int timeOutMs) {
     return fImpl->Poll(fd, timeOutMs);
 }
 
-eLinkWait TLinkWaiter::SleepUs(int timeOutUs) {
+ELinkWait TLinkWaiter::SleepUs(int timeOutUs) {
     return fImpl->PollUs(-1, timeOutUs);
 }
 
@@ -117,8 +119,8 @@ void* TLinkWaiter::D2XXEventArgument() {
     return &fImpl->Event;
 }
 
-eLinkWait TLinkWaiter::WaitD2XXEvent(int timeOutMs) {
-    tD2XXEventHandle& e = fImpl->Event;
+ELinkWait TLinkWaiter::WaitD2XXEvent(int timeOutMs) {
+    TD2XXEventHandle& e = fImpl->Event;
     ::pthread_mutex_lock(&e.Mutex);
     int rc = 0;
     if (!e.Flag && !fImpl->Woken) {
@@ -130,18 +132,19 @@ eLinkWait TLinkWaiter::WaitD2XXEvent(int timeOutMs) {
     ::pthread_mutex_unlock(&e.Mutex);
     if (fImpl->Woken.exchange(false)) {
         fImpl->DrainWake();
-        return flagged ? eLinkWait::Input : eLinkWait::Woken;
+        return flagged ? ELinkWait::Input : ELinkWait::Woken;
     }
-    return flagged || rc == 0 ? eLinkWait::Input : eLinkWait::TimedOut;
+    return flagged || rc == 0 ? ELinkWait::Input : ELinkWait::TimedOut;
 }
 
 void SetD2XXEvent(void* argument) {
     if (!argument) return;
-    auto* e = static_cast<tD2XXEventHandle*>(argument);
+    auto* e = static_cast<TD2XXEventHandle*>(argument);
     ::pthread_mutex_lock(&e->Mutex);
     e->Flag = 1;
     ::pthread_cond_signal(&e->Condition);
     ::pthread_mutex_unlock(&e->Mutex);
 }
 
+} // namespace vexo::platform
 #endif

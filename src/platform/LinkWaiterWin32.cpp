@@ -4,6 +4,8 @@
 
 #include "LinkWaiter.h"
 
+namespace vexo::platform {
+
 struct TLinkWaiter::TImpl {
     HANDLE Wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE D2XX = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -12,16 +14,16 @@ struct TLinkWaiter::TImpl {
         if (D2XX) ::CloseHandle(D2XX);
     }
     // Waits for the wake-up and, when given, the port's event (which wins when both are set).
-    eLinkWait Wait(HANDLE port, int timeOutMs) {
+    ELinkWait Wait(HANDLE port, int timeOutMs) {
         HANDLE handles[2] = {Wake, port};
         const DWORD n = port ? 2 : 1;
         const DWORD r = ::WaitForMultipleObjects(n, handles, FALSE, static_cast<DWORD>(timeOutMs));
-        if (r == WAIT_OBJECT_0 + 1) return eLinkWait::Input;
+        if (r == WAIT_OBJECT_0 + 1) return ELinkWait::Input;
         if (r == WAIT_OBJECT_0) {
-            if (port && ::WaitForSingleObject(port, 0) == WAIT_OBJECT_0) return eLinkWait::Input;
-            return eLinkWait::Woken;
+            if (port && ::WaitForSingleObject(port, 0) == WAIT_OBJECT_0) return ELinkWait::Input;
+            return ELinkWait::Woken;
         }
-        return eLinkWait::TimedOut;
+        return ELinkWait::TimedOut;
     }
 };
 
@@ -32,11 +34,11 @@ void TLinkWaiter::Wake() {
     ::SetEvent(fImpl->Wake);
 }
 
-eLinkWait TLinkWaiter::Sleep(int timeOutMs) {
+ELinkWait TLinkWaiter::Sleep(int timeOutMs) {
     return fImpl->Wait(nullptr, timeOutMs);
 }
 
-eLinkWait TLinkWaiter::WaitHandle(void* event, int timeOutMs) {
+ELinkWait TLinkWaiter::WaitHandle(void* event, int timeOutMs) {
     return fImpl->Wait(static_cast<HANDLE>(event), timeOutMs);
 }
 
@@ -44,7 +46,7 @@ void* TLinkWaiter::D2XXEventArgument() {
     return fImpl->D2XX;
 }
 
-eLinkWait TLinkWaiter::WaitD2XXEvent(int timeOutMs) {
+ELinkWait TLinkWaiter::WaitD2XXEvent(int timeOutMs) {
     return fImpl->Wait(fImpl->D2XX, timeOutMs);
 }
 
@@ -52,4 +54,5 @@ void SetD2XXEvent(void* argument) {
     if (argument) ::SetEvent(static_cast<HANDLE>(argument));
 }
 
+} // namespace vexo::platform
 #endif

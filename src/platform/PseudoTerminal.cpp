@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace vexo::platform {
+
 bool TPseudoTerminal::Open() {
     Close();
     const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -70,7 +72,11 @@ std::int32_t TPseudoTerminal::Write(const std::uint8_t* buffer, std::uint32_t co
     return static_cast<std::int32_t>(done);
 }
 
+} // namespace vexo::platform
+
 #else
+
+namespace vexo::platform {
 
 bool TPseudoTerminal::Open() {
     return false;
@@ -85,5 +91,7 @@ bool TPseudoTerminal::WaitReadable(std::int64_t) {
 std::int32_t TPseudoTerminal::Write(const std::uint8_t*, std::uint32_t) {
     return -1;
 }
+
+} // namespace vexo::platform
 
 #endif

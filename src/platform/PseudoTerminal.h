@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vexo::platform {
+
 class TPseudoTerminal {
 public:
     TPseudoTerminal() = default;
@@ -28,3 +30,5 @@ private:
     int fMaster = -1;
     std::string fSlavePath;
 };
+
+} // namespace vexo::platform

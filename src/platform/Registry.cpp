@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #ifndef _WIN32
+namespace vexo::platform {
 namespace {
 
 // Off Windows there is no registry: no key is ever present.
@@ -24,4 +25,5 @@ public:
 std::unique_ptr<IRegistry> CreateSystemRegistry() {
     return std::make_unique<TNoRegistry>();
 }
+} // namespace vexo::platform
 #endif

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vexo::platform {
+
 class IRegistry {
 public:
     virtual ~IRegistry() = default;
@@ -19,3 +21,5 @@ public:
 
 // The machine's registry; outside Windows an empty one (no key is ever present).
 std::unique_ptr<IRegistry> CreateSystemRegistry();
+
+} // namespace vexo::platform

@@ -3,6 +3,8 @@
 #include "Registry.h"
 #include "Win32Text.h"
 
+namespace vexo::platform {
+
 namespace {
 
 using vexo::platform::win32::Narrow;
@@ -98,4 +100,5 @@ std::unique_ptr<IRegistry> CreateSystemRegistry() {
     return std::make_unique<TWin32Registry>();
 }
 
+} // namespace vexo::platform
 #endif

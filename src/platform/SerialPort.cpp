@@ -4,29 +4,17 @@
 #include <cctype>
 #include <utility>
 
+namespace vexo::platform {
+
 namespace {
 
-class TFixedDevicePort final : public ISerialPort {
+class TFixedDevicePort final : public TForwardingSerialPort {
 public:
     explicit TFixedDevicePort(std::string device)
-        : fInner(CreateSystemSerialPort()), fDevice(std::move(device)) {}
-    std::uint32_t Open(const std::string&) override { return fInner->Open(fDevice); }
-    bool Close() override { return fInner->Close(); }
-    bool IsOpen() const override { return fInner->IsOpen(); }
-    std::uint32_t ApplySettings(const tSerialLineSettings& s) override { return fInner->ApplySettings(s); }
-    bool GetQueueStatus(tSerialQueueStatus& s) override { return fInner->GetQueueStatus(s); }
-    std::int32_t Read(std::uint8_t* b, std::uint32_t n) override { return fInner->Read(b, n); }
-    std::int32_t Write(const std::uint8_t* b, std::uint32_t n) override { return fInner->Write(b, n); }
-    bool WaitUntilSent(int ms) override { return fInner->WaitUntilSent(ms); }
-    bool Purge(std::uint32_t flags) override { return fInner->Purge(flags); }
-    bool SetDTR(bool on) override { return fInner->SetDTR(on); }
-    bool SetRTS(bool on) override { return fInner->SetRTS(on); }
-    bool GetModemStatus(std::uint32_t& s) override { return fInner->GetModemStatus(s); }
-    bool CanWaitForInput() const override { return fInner->CanWaitForInput(); }
-    eLinkWait WaitForInput(TLinkWaiter& waiter, int ms) override { return fInner->WaitForInput(waiter, ms); }
+        : TForwardingSerialPort(CreateSystemSerialPort()), fDevice(std::move(device)) {}
+    TPlatformResult Open(const std::string&) override { return fInner->Open(fDevice); }
 
 private:
-    std::unique_ptr<ISerialPort> fInner;
     std::string fDevice;
 };
 
@@ -74,3 +62,5 @@ std::int32_t ComPortNumberFromName(const std::string& name) {
     }
     return static_cast<std::int32_t>(value);
 }
+
+} // namespace vexo::platform

@@ -1,7 +1,7 @@
 #pragma once
 // A serial port as the link's COM backend sees it, and the OS's port naming.
 // The system implementation is one file per OS; tests and the in-process
-// simulator plug in their own through tSerialPortFactory.
+// simulator plug in their own through TSerialPortFactory.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,20 +9,9 @@
 #include <vector>
 
 #include "LinkWaiter.h"
+#include "PlatformResult.h"
 
-// Open results besides 0 (the Windows system error codes the link's texts are keyed to).
-constexpr std::uint32_t SERIAL_ERROR_NO_SUCH_DEVICE = 2;
-constexpr std::uint32_t SERIAL_ERROR_IN_USE = 5;
-// The user may not open the device (Linux: not in the device's group, no udev rule). Windows
-// reports a port in use as "access denied"; this is the code of a privilege not held.
-constexpr std::uint32_t SERIAL_ERROR_NO_PERMISSION = 1314;
-// Any other OS failure whose own number would read as one of ours.
-constexpr std::uint32_t SERIAL_ERROR_DEVICE_FAILURE = 31;
-
-// ApplySettings results besides 0: the driver refused the baud rate (the code Windows gives
-// for a parameter its driver refuses), or took the rate and refused another setting.
-constexpr std::uint32_t SERIAL_ERROR_BAUD_RATE = 87;
-constexpr std::uint32_t SERIAL_ERROR_SETTINGS = 13;
+namespace vexo::platform {
 
 // Purge flags, numbered as the Windows purge call takes them.
 constexpr std::uint32_t SERIAL_PURGE_TXABORT = 0x0001;
@@ -40,52 +29,83 @@ constexpr std::uint32_t SERIAL_MS_RLSD_ON = 0x0080;
 // flags (overrun, parity, frame, break) keep their own values below it.
 constexpr std::uint32_t SERIAL_ERR_HANGUP = 0x8000;
 
-struct tSerialLineSettings {
+struct TSerialLineSettings {
     std::int32_t BaudRate = 9600;
     std::int32_t ByteSize = 8;
     std::uint8_t Parity = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::uint8_t StopBits = 0; // 0 one, 1 one and a half, 2 two
 };
 
-struct tSerialQueueStatus {
+struct TSerialQueueStatus {
     std::uint32_t Errors = 0; // error flags since the last query (the query clears them)
     std::uint32_t InQueue = 0;
     std::uint32_t OutQueue = 0;
 };
 
+// Every call that can fail says how, with what the system said (PlatformResult.h).
 class ISerialPort {
 public:
     virtual ~ISerialPort() = default;
-    // Opens the device for reading and writing, exclusively. 0, SERIAL_ERROR_NO_SUCH_DEVICE,
-    // SERIAL_ERROR_IN_USE, SERIAL_ERROR_NO_PERMISSION or another system error code.
-    virtual std::uint32_t Open(const std::string& device) = 0;
-    virtual bool Close() = 0;
+    // Opens the device for reading and writing, exclusively. Fails NoSuchDevice, InUse,
+    // NoPermission, or with the system's own error.
+    virtual TPlatformResult Open(const std::string& device) = 0;
+    virtual TPlatformResult Close() = 0;
     virtual bool IsOpen() const = 0;
-    // Raw bytes, the given line settings, RTS on, no flow control, DTR off. 0, or
-    // SERIAL_ERROR_BAUD_RATE when the rate was refused, SERIAL_ERROR_SETTINGS when another was.
-    virtual std::uint32_t ApplySettings(const tSerialLineSettings& settings) = 0;
-    virtual bool GetQueueStatus(tSerialQueueStatus& status) = 0;
-    // Reads at most count bytes of what is queued; never waits for more. -1 on failure.
-    virtual std::int32_t Read(std::uint8_t* buffer, std::uint32_t count) = 0;
-    // Writes count bytes; returns how many went out (-1 on failure).
-    virtual std::int32_t Write(const std::uint8_t* buffer, std::uint32_t count) = 0;
-    // Waits at most timeOutMs until what was written has left the driver; false when it has not.
-    // Ports without a transmit queue of their own have nothing to wait for.
-    virtual bool WaitUntilSent(int timeOutMs) { return (void)timeOutMs, true; }
-    virtual bool Purge(std::uint32_t flags) = 0;
-    virtual bool SetDTR(bool on) = 0;
-    virtual bool SetRTS(bool on) = 0;
-    // SERIAL_MS_* bits; False (and 0) where the device has no modem lines.
-    virtual bool GetModemStatus(std::uint32_t& status) = 0;
+    // Raw bytes, the given line settings, RTS on, no flow control, DTR off. Fails BaudRate when
+    // the rate was refused, Settings when another setting was.
+    virtual TPlatformResult ApplySettings(const TSerialLineSettings& settings) = 0;
+    virtual TPlatformResult GetQueueStatus(TSerialQueueStatus& status) = 0;
+    // Reads at most count bytes of what is queued; never waits for more.
+    virtual TPlatformResult Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) = 0;
+    // Writes count bytes; written says how many went out, also when the write failed.
+    virtual TPlatformResult Write(const std::uint8_t* buffer, std::uint32_t count,
+                                  std::uint32_t& written) = 0;
+    // Waits at most timeOutMs until what was written has left the driver (TimedOut when it has
+    // not). Ports without a transmit queue of their own have nothing to wait for.
+    virtual TPlatformResult WaitUntilSent(int timeOutMs) { return (void)timeOutMs, TPlatformResult(); }
+    virtual TPlatformResult Purge(std::uint32_t flags) = 0;
+    // NotSupported where the device has no such line.
+    virtual TPlatformResult SetDTR(bool on) = 0;
+    virtual TPlatformResult SetRTS(bool on) = 0;
+    // SERIAL_MS_* bits (0 on failure); NotSupported where the device has no modem lines.
+    virtual TPlatformResult GetModemStatus(std::uint32_t& status) = 0;
     // True when WaitForInput ends as soon as input arrives; a port that cannot tell only
     // sleeps there, and its user must keep polling it.
     virtual bool CanWaitForInput() const { return false; }
     // Waits at most timeOutMs until input is queued (or the device reports trouble), or
     // until the waiter is woken from another thread.
-    virtual eLinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) { return waiter.Sleep(timeOutMs); }
+    virtual ELinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) { return waiter.Sleep(timeOutMs); }
 };
 
-using tSerialPortFactory = std::function<std::unique_ptr<ISerialPort>()>;
+// Passes every call on to another port: the base of a port that changes one or two things
+// (the device it opens, what it counts) and leaves the rest to a real one.
+class TForwardingSerialPort : public ISerialPort {
+public:
+    explicit TForwardingSerialPort(std::unique_ptr<ISerialPort> inner) : fInner(std::move(inner)) {}
+    TPlatformResult Open(const std::string& device) override { return fInner->Open(device); }
+    TPlatformResult Close() override { return fInner->Close(); }
+    bool IsOpen() const override { return fInner->IsOpen(); }
+    TPlatformResult ApplySettings(const TSerialLineSettings& s) override { return fInner->ApplySettings(s); }
+    TPlatformResult GetQueueStatus(TSerialQueueStatus& s) override { return fInner->GetQueueStatus(s); }
+    TPlatformResult Read(std::uint8_t* b, std::uint32_t n, std::uint32_t& got) override {
+        return fInner->Read(b, n, got);
+    }
+    TPlatformResult Write(const std::uint8_t* b, std::uint32_t n, std::uint32_t& written) override {
+        return fInner->Write(b, n, written);
+    }
+    TPlatformResult WaitUntilSent(int ms) override { return fInner->WaitUntilSent(ms); }
+    TPlatformResult Purge(std::uint32_t flags) override { return fInner->Purge(flags); }
+    TPlatformResult SetDTR(bool on) override { return fInner->SetDTR(on); }
+    TPlatformResult SetRTS(bool on) override { return fInner->SetRTS(on); }
+    TPlatformResult GetModemStatus(std::uint32_t& s) override { return fInner->GetModemStatus(s); }
+    bool CanWaitForInput() const override { return fInner->CanWaitForInput(); }
+    ELinkWait WaitForInput(TLinkWaiter& waiter, int ms) override { return fInner->WaitForInput(waiter, ms); }
+
+protected:
+    std::unique_ptr<ISerialPort> fInner;
+};
+
+using TSerialPortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 
 // The OS's own serial port.
 std::unique_ptr<ISerialPort> CreateSystemSerialPort();
@@ -111,3 +131,5 @@ std::string ComPortDevicePath(std::int32_t number);
 std::string ComPortDisplayName(std::int32_t number);
 // The number that follows a port name's letters ("COM7" -> 7, "rfcomm0" -> 0); -1 when none.
 std::int32_t ComPortNumberFromName(const std::string& name);
+
+} // namespace vexo::platform

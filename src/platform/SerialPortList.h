@@ -7,6 +7,8 @@
 
 #include "Registry.h"
 
+namespace vexo::platform {
+
 // Replaces ComPorts with the ports, or leaves it as it was when the system lists no serial port
 // at all. Linux reads the tty class under sysfsRoot and the nodes under devRoot (empty: the
 // system's, SysfsTty.h); Windows reads its registry and ignores both.
@@ -16,3 +18,5 @@ void ListSerialPorts(std::vector<std::string>& ComPorts, const std::string& sysf
 // Windows' walk over any registry: the Bluetooth serial ports (service BTHMODEM) that are
 // present, in the registry's order.
 void ListBluetoothComPorts(const IRegistry& registry, std::vector<std::string>& ComPorts);
+
+} // namespace vexo::platform

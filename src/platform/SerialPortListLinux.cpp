@@ -4,11 +4,13 @@
 #include "SerialPortList.h"
 #include "SysfsTty.h"
 
+namespace vexo::platform {
+
 void ListSerialPorts(std::vector<std::string>& ComPorts, const std::string& sysfsRoot,
                      const std::string& devRoot) {
     bool classFound = false;
     const std::string dev = devRoot.empty() ? DevRoot() : devRoot;
-    const std::vector<tSysfsTtyText> entries =
+    const std::vector<TSysfsTtyText> entries =
         ReadSysfsTtys(sysfsRoot.empty() ? SysfsRoot() : sysfsRoot, dev, true, classFound);
     if (!classFound) return;
     std::vector<std::string> ports;
@@ -18,4 +20,5 @@ void ListSerialPorts(std::vector<std::string>& ComPorts, const std::string& sysf
     ComPorts = std::move(ports);
 }
 
+} // namespace vexo::platform
 #endif

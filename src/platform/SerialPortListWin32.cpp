@@ -2,6 +2,8 @@
 // everywhere; the system's registry is Windows' alone.
 #include "SerialPortList.h"
 
+namespace vexo::platform {
+
 namespace {
 
 const char* const SerialCommKey = "\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -70,3 +72,5 @@ void ListSerialPorts(std::vector<std::string>& ComPorts, const std::string&, con
     ListBluetoothComPorts(*CreateSystemRegistry(), ComPorts);
 }
 #endif
+
+} // namespace vexo::platform

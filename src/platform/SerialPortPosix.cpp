@@ -4,6 +4,8 @@
 #include "SerialPort.h"
 #include "TtyDevice.h"
 
+namespace vexo::platform {
+
 namespace {
 
 // A write that the other side does not drain must not hold the link thread forever.
@@ -11,65 +13,70 @@ constexpr int WriteTimeOutMs = 1000;
 
 class TPosixSerialPort final : public ISerialPort {
 public:
-    std::uint32_t Open(const std::string& device) override { return fTty.Open(device); }
-    bool Close() override { return fTty.Close(); }
+    TPlatformResult Open(const std::string& device) override { return fTty.Open(device); }
+    TPlatformResult Close() override { return fTty.Close(); }
     bool IsOpen() const override { return fTty.IsOpen(); }
 
-    std::uint32_t ApplySettings(const tSerialLineSettings& settings) override {
-        if (!fTty.IsOpen()) return SERIAL_ERROR_SETTINGS;
-        bool ok = fTty.MakeRaw();
+    TPlatformResult ApplySettings(const TSerialLineSettings& settings) override {
+        TPlatformResult result = fTty.MakeRaw();
         // termios knows no one and a half stop bits; two is the nearest.
         const int stopBits = settings.StopBits == 0 ? 1 : (settings.StopBits <= 2 ? 2 : 0);
-        ok = fTty.SetFraming(settings.ByteSize, settings.Parity, stopBits) && ok;
-        const bool baud =
-            settings.BaudRate > 0 && fTty.SetBaudRate(static_cast<std::uint32_t>(settings.BaudRate));
+        TPlatformResult framing = fTty.SetFraming(settings.ByteSize, settings.Parity, stopBits);
+        TPlatformResult baud = settings.BaudRate > 0
+                                   ? fTty.SetBaudRate(static_cast<std::uint32_t>(settings.BaudRate))
+                                   : TPlatformResult::Failure(EPlatformError::BaudRate, "baud rate");
+        // The lines are set whatever else failed; a pseudo-terminal has none.
         fTty.SetRTS(true);
         fTty.SetDTR(false);
-        if (!baud) return SERIAL_ERROR_BAUD_RATE;
-        return ok ? 0 : SERIAL_ERROR_SETTINGS;
+        // A refused rate weighs most: the port cannot talk at all.
+        if (!baud) return baud;
+        if (!result) return result;
+        return framing;
     }
 
-    bool GetQueueStatus(tSerialQueueStatus& status) override {
+    TPlatformResult GetQueueStatus(TSerialQueueStatus& status) override {
         status = {};
         bool hungUp = false;
-        const bool counted = fTty.InQueue(status.InQueue, hungUp);
+        const TPlatformResult counted = fTty.InQueue(status.InQueue, hungUp);
         if (hungUp) status.Errors |= SERIAL_ERR_HANGUP;
         // A port whose other side hung up may refuse the count; the hang-up is the news.
-        if (!counted && !hungUp) return false;
+        if (!counted && !hungUp) return counted;
         status.OutQueue = fTty.OutQueue();
-        return true;
+        return {};
     }
 
-    std::int32_t Read(std::uint8_t* buffer, std::uint32_t count) override { return fTty.Read(buffer, count); }
-
-    std::int32_t Write(const std::uint8_t* buffer, std::uint32_t count) override {
-        return fTty.Write(buffer, count, WriteTimeOutMs);
+    TPlatformResult Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
+        return fTty.Read(buffer, count, got);
     }
 
-    bool WaitUntilSent(int timeOutMs) override { return fTty.WaitUntilSent(timeOutMs); }
+    TPlatformResult Write(const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& written) override {
+        return fTty.Write(buffer, count, WriteTimeOutMs, written);
+    }
 
-    bool Purge(std::uint32_t flags) override {
+    TPlatformResult WaitUntilSent(int timeOutMs) override { return fTty.WaitUntilSent(timeOutMs); }
+
+    TPlatformResult Purge(std::uint32_t flags) override {
         return fTty.Purge(flags & (SERIAL_PURGE_RXABORT | SERIAL_PURGE_RXCLEAR),
                           flags & (SERIAL_PURGE_TXABORT | SERIAL_PURGE_TXCLEAR));
     }
 
-    // Pseudo-terminals answer ENOTTY here; the caller treats that as "no such line".
-    bool SetDTR(bool on) override { return fTty.SetDTR(on); }
-    bool SetRTS(bool on) override { return fTty.SetRTS(on); }
+    TPlatformResult SetDTR(bool on) override { return fTty.SetDTR(on); }
+    TPlatformResult SetRTS(bool on) override { return fTty.SetRTS(on); }
 
-    bool GetModemStatus(std::uint32_t& status) override {
+    TPlatformResult GetModemStatus(std::uint32_t& status) override {
         status = 0;
         TTtyDevice::TModemLines lines;
-        if (!fTty.GetModemLines(lines)) return false;
+        const TPlatformResult result = fTty.GetModemLines(lines);
+        if (!result) return result;
         if (lines.CTS) status |= SERIAL_MS_CTS_ON;
         if (lines.DSR) status |= SERIAL_MS_DSR_ON;
         if (lines.RI) status |= SERIAL_MS_RING_ON;
         if (lines.DCD) status |= SERIAL_MS_RLSD_ON;
-        return true;
+        return {};
     }
 
     bool CanWaitForInput() const override { return true; }
-    eLinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
+    ELinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
         return waiter.WaitDescriptor(fTty.Fd(), timeOutMs);
     }
 
@@ -83,4 +90,5 @@ std::unique_ptr<ISerialPort> CreateSystemSerialPort() {
     return std::make_unique<TPosixSerialPort>();
 }
 
+} // namespace vexo::platform
 #endif

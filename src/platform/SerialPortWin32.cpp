@@ -9,6 +9,8 @@
 #include "SerialPort.h"
 #include "Win32Text.h"
 
+namespace vexo::platform {
+
 namespace {
 
 // Windows reaches COM10 and above only through the device namespace ("\\.\COM10"); the
@@ -16,6 +18,24 @@ namespace {
 std::wstring DeviceNamespacePath(const std::string& device) {
     if (device.find_first_of("\\/:") != std::string::npos) return vexo::platform::win32::Widen(device);
     return L"\\\\.\\" + vexo::platform::win32::Widen(device);
+}
+
+TPlatformResult LastError(const char* operation, EPlatformError error = EPlatformError::Failed) {
+    return TPlatformResult::SystemFailure(error, operation);
+}
+
+TPlatformResult NotOpen(const char* operation) {
+    return TPlatformResult::Failure(EPlatformError::NotOpen, operation);
+}
+
+EPlatformError OpenError(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return EPlatformError::NoSuchDevice;
+    // Windows says "access denied" for a port another program holds.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EPlatformError::InUse;
+    default: return EPlatformError::Failed;
+    }
 }
 
 // A manual-reset event for one overlapped operation at a time.
@@ -40,13 +60,13 @@ class TWin32SerialPort final : public ISerialPort {
 public:
     ~TWin32SerialPort() override { Close(); }
 
-    std::uint32_t Open(const std::string& device) override {
+    TPlatformResult Open(const std::string& device) override {
         Close();
         HANDLE h = ::CreateFileW(DeviceNamespacePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
-            return error == ERROR_SHARING_VIOLATION ? SERIAL_ERROR_IN_USE : static_cast<std::uint32_t>(error);
+            return TPlatformResult::Failure(OpenError(error), "open", static_cast<int>(error));
         }
         fHandle = h;
         // Reads return at once with what is queued; writes wait until done. The port keeps
@@ -56,22 +76,23 @@ public:
         ::SetCommTimeouts(fHandle, &timeouts);
         // The comm event the link thread waits for; a port that refuses it is polled instead.
         fEventsOn = fWait.Ov.hEvent && ::SetCommMask(fHandle, EV_RXCHAR) != 0;
-        return 0;
+        return {};
     }
 
-    bool Close() override {
-        if (fHandle == INVALID_HANDLE_VALUE) return false;
+    TPlatformResult Close() override {
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("close");
         EndWait();
         fEventsOn = false;
         const bool ok = ::CloseHandle(fHandle) != 0;
+        const TPlatformResult result = ok ? TPlatformResult() : LastError("close");
         fHandle = INVALID_HANDLE_VALUE;
-        return ok;
+        return result;
     }
 
     bool IsOpen() const override { return fHandle != INVALID_HANDLE_VALUE; }
 
-    std::uint32_t ApplySettings(const tSerialLineSettings& settings) override {
-        if (fHandle == INVALID_HANDLE_VALUE) return SERIAL_ERROR_SETTINGS;
+    TPlatformResult ApplySettings(const TSerialLineSettings& settings) override {
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("settings");
         DCB dcb{};
         dcb.DCBlength = sizeof(dcb);
         ::GetCommState(fHandle, &dcb);
@@ -93,49 +114,61 @@ public:
         dcb.fNull = 0;
         dcb.fRtsControl = RTS_CONTROL_ENABLE;
         dcb.fAbortOnError = 0;
-        const bool applied = ::SetCommState(fHandle, &dcb) != 0;
+        const TPlatformResult applied = ::SetCommState(fHandle, &dcb)
+                                            ? TPlatformResult()
+                                            : LastError("settings", EPlatformError::Settings);
         // Some drivers take any rate and keep their old one: what they hold tells.
         DCB held{};
         held.DCBlength = sizeof(held);
-        if (!::GetCommState(fHandle, &held) || held.BaudRate != dcb.BaudRate) return SERIAL_ERROR_BAUD_RATE;
-        return applied ? 0 : SERIAL_ERROR_SETTINGS;
+        if (!::GetCommState(fHandle, &held)) return LastError("baud rate", EPlatformError::BaudRate);
+        if (held.BaudRate != dcb.BaudRate)
+            return TPlatformResult::Failure(EPlatformError::BaudRate, "baud rate");
+        return applied;
     }
 
-    bool GetQueueStatus(tSerialQueueStatus& status) override {
+    TPlatformResult GetQueueStatus(TSerialQueueStatus& status) override {
         status = {};
-        if (fHandle == INVALID_HANDLE_VALUE) return false;
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("queue status");
         DWORD errors = 0;
         COMSTAT stat{};
-        if (!::ClearCommError(fHandle, &errors, &stat)) return false;
+        if (!::ClearCommError(fHandle, &errors, &stat)) return LastError("queue status");
         status.Errors = errors;
         status.InQueue = stat.cbInQue;
         status.OutQueue = stat.cbOutQue;
-        return true;
+        return {};
     }
 
     // Takes only what is queued: an overlapped read may wait for more whatever the time-outs
     // say (Wine's does), and one that is somehow still going after a second is called off.
-    std::int32_t Read(std::uint8_t* buffer, std::uint32_t count) override {
-        if (fHandle == INVALID_HANDLE_VALUE) return -1;
+    TPlatformResult Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
+        got = 0;
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("read");
         DWORD errors = 0;
         COMSTAT stat{};
-        if (!::ClearCommError(fHandle, &errors, &stat)) return -1;
+        if (!::ClearCommError(fHandle, &errors, &stat)) return LastError("read");
         const DWORD take = std::min<DWORD>(count, stat.cbInQue);
-        if (take == 0) return 0;
-        DWORD got = 0;
-        if (::ReadFile(fHandle, buffer, take, &got, fRead.Start())) return static_cast<std::int32_t>(got);
-        if (::GetLastError() != ERROR_IO_PENDING) return -1;
-        if (::WaitForSingleObject(fRead.Ov.hEvent, 1000) != WAIT_OBJECT_0) ::CancelIoEx(fHandle, &fRead.Ov);
-        if (!::GetOverlappedResult(fHandle, &fRead.Ov, &got, TRUE) && got == 0) return -1;
-        return static_cast<std::int32_t>(got);
+        if (take == 0) return {};
+        DWORD done = 0;
+        if (!::ReadFile(fHandle, buffer, take, &done, fRead.Start())) {
+            if (::GetLastError() != ERROR_IO_PENDING) return LastError("read");
+            if (::WaitForSingleObject(fRead.Ov.hEvent, 1000) != WAIT_OBJECT_0)
+                ::CancelIoEx(fHandle, &fRead.Ov);
+            if (!::GetOverlappedResult(fHandle, &fRead.Ov, &done, TRUE) && done == 0)
+                return LastError("read");
+        }
+        got = done;
+        return {};
     }
 
     // Waits until the driver has taken every byte, as a blocking write does.
-    std::int32_t Write(const std::uint8_t* buffer, std::uint32_t count) override {
-        if (fHandle == INVALID_HANDLE_VALUE) return -1;
+    TPlatformResult Write(const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& written) override {
+        written = 0;
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("write");
         DWORD put = 0;
-        Finish(fWrite, ::WriteFile(fHandle, buffer, count, &put, fWrite.Start()), put);
-        return static_cast<std::int32_t>(put);
+        const bool ok = Finish(fWrite, ::WriteFile(fHandle, buffer, count, &put, fWrite.Start()), put);
+        const TPlatformResult result = ok ? TPlatformResult() : LastError("write");
+        written = put;
+        return result;
     }
 
     bool CanWaitForInput() const override { return fEventsOn; }
@@ -144,23 +177,23 @@ public:
     // one each time could miss the byte that arrived in between. A driver whose wait fails
     // (Wine's on a pseudo-terminal: it reads modem lines a pty lacks) leaves the port to the
     // link's polling cycle from then on.
-    eLinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
+    ELinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
         if (fHandle == INVALID_HANDLE_VALUE || !fEventsOn) return waiter.Sleep(timeOutMs);
         if (!fWaitPending) {
             DWORD mask = 0;
-            if (::WaitCommEvent(fHandle, &mask, fWait.Start())) return eLinkWait::Input;
+            if (::WaitCommEvent(fHandle, &mask, fWait.Start())) return ELinkWait::Input;
             if (::GetLastError() != ERROR_IO_PENDING) {
                 fEventsOn = false;
-                return eLinkWait::Input;
+                return ELinkWait::Input;
             }
             fWaitPending = true;
         }
         // Bytes that came before the wait was issued raise no event of their own.
         DWORD errors = 0;
         COMSTAT stat{};
-        if (::ClearCommError(fHandle, &errors, &stat) && stat.cbInQue > 0) return eLinkWait::Input;
-        const eLinkWait woke = waiter.WaitHandle(fWait.Ov.hEvent, timeOutMs);
-        if (woke == eLinkWait::Input) {
+        if (::ClearCommError(fHandle, &errors, &stat) && stat.cbInQue > 0) return ELinkWait::Input;
+        const ELinkWait woke = waiter.WaitHandle(fWait.Ov.hEvent, timeOutMs);
+        if (woke == ELinkWait::Input) {
             DWORD mask = 0;
             if (!::GetOverlappedResult(fHandle, &fWait.Ov, &mask, FALSE)) fEventsOn = false;
             fWaitPending = false;
@@ -168,37 +201,41 @@ public:
         return woke;
     }
 
-    bool WaitUntilSent(int timeOutMs) override {
-        if (fHandle == INVALID_HANDLE_VALUE) return false;
+    TPlatformResult WaitUntilSent(int timeOutMs) override {
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("drain");
         const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeOutMs);
         for (;;) {
             DWORD errors = 0;
             COMSTAT stat{};
-            if (!::ClearCommError(fHandle, &errors, &stat)) return false;
-            if (stat.cbOutQue == 0) return true;
-            if (::GetTickCount64() >= deadline) return false;
+            if (!::ClearCommError(fHandle, &errors, &stat)) return LastError("drain");
+            if (stat.cbOutQue == 0) return {};
+            if (::GetTickCount64() >= deadline)
+                return TPlatformResult::Failure(EPlatformError::TimedOut, "drain");
             ::Sleep(2);
         }
     }
 
-    bool Purge(std::uint32_t flags) override {
-        return fHandle != INVALID_HANDLE_VALUE && ::PurgeComm(fHandle, flags) != 0;
+    TPlatformResult Purge(std::uint32_t flags) override {
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("purge");
+        return ::PurgeComm(fHandle, flags) ? TPlatformResult() : LastError("purge");
     }
 
-    bool SetDTR(bool on) override { return Escape(on ? SETDTR : CLRDTR); }
-    bool SetRTS(bool on) override { return Escape(on ? SETRTS : CLRRTS); }
+    TPlatformResult SetDTR(bool on) override { return Escape(on ? SETDTR : CLRDTR, "DTR"); }
+    TPlatformResult SetRTS(bool on) override { return Escape(on ? SETRTS : CLRRTS, "RTS"); }
 
-    bool GetModemStatus(std::uint32_t& status) override {
+    TPlatformResult GetModemStatus(std::uint32_t& status) override {
         status = 0;
         DWORD bits = 0;
-        if (fHandle == INVALID_HANDLE_VALUE || !::GetCommModemStatus(fHandle, &bits)) return false;
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen("modem status");
+        if (!::GetCommModemStatus(fHandle, &bits)) return LastError("modem status");
         status = bits;
-        return true;
+        return {};
     }
 
 private:
-    bool Escape(DWORD function) {
-        return fHandle != INVALID_HANDLE_VALUE && ::EscapeCommFunction(fHandle, function) != 0;
+    TPlatformResult Escape(DWORD function, const char* operation) {
+        if (fHandle == INVALID_HANDLE_VALUE) return NotOpen(operation);
+        return ::EscapeCommFunction(fHandle, function) ? TPlatformResult() : LastError(operation);
     }
     // Completes a read or write; done counts what it moved.
     bool Finish(TOverlapped& io, BOOL started, DWORD& done) {
@@ -227,4 +264,5 @@ std::unique_ptr<ISerialPort> CreateSystemSerialPort() {
     return std::make_unique<TWin32SerialPort>();
 }
 
+} // namespace vexo::platform
 #endif

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace vexo::platform {
+
 namespace {
 
 // A sysfs attribute without its trailing newline and blanks.
@@ -90,7 +92,7 @@ std::uint32_t UsbLocationId(const std::string& usbName, const std::string& busNu
     return static_cast<std::uint32_t>(bus << 8 | device);
 }
 
-bool ParseFtdiTty(const tSysfsTtyText& text, tFtdiTty& tty) {
+bool ParseFtdiTty(const TSysfsTtyText& text, TFtdiTty& tty) {
     if (text.Driver != "ftdi_sio" || !text.HasDevice || text.UsbName.empty()) return false;
     std::string prefix;
     unsigned long long number = 0;
@@ -100,7 +102,7 @@ bool ParseFtdiTty(const tSysfsTtyText& text, tFtdiTty& tty) {
         return false;
     // Without its release number the chip's type is unknown, nothing worse.
     if (!ParseNumber(text.BcdDevice, 16, 0xFFFF, bcd)) bcd = 0;
-    tty = tFtdiTty{};
+    tty = TFtdiTty{};
     tty.Name = text.Name;
     tty.Vendor = static_cast<std::uint16_t>(vendor);
     tty.Product = static_cast<std::uint16_t>(product);
@@ -112,7 +114,7 @@ bool ParseFtdiTty(const tSysfsTtyText& text, tFtdiTty& tty) {
     return true;
 }
 
-bool IsUsableSerialPort(const tSysfsTtyText& text) {
+bool IsUsableSerialPort(const TSysfsTtyText& text) {
     std::string prefix;
     unsigned long long number = 0;
     if (!text.HasNode || !SplitPortName(text.Name, prefix, number)) return false;
@@ -157,3 +159,5 @@ bool LocksHoldFile(const std::string& procLocks, unsigned major, unsigned minor,
     }
     return false;
 }
+
+} // namespace vexo::platform

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace vexo::platform {
+
 // One entry of the tty class, as read.
-struct tSysfsTtyText {
+struct TSysfsTtyText {
     std::string Name;       // the class entry: "ttyUSB0"
     bool HasDevice = false; // a device stands behind it (it is no virtual terminal)
     bool HasNode = false;   // its device node exists
@@ -20,7 +22,7 @@ struct tSysfsTtyText {
 };
 
 // An FTDI bridge's tty.
-struct tFtdiTty {
+struct TFtdiTty {
     std::string Name;
     std::uint16_t Vendor = 0, Product = 0;
     std::uint16_t Bcd = 0; // the chip's release number, which tells its type
@@ -30,7 +32,7 @@ struct tFtdiTty {
 };
 
 // A tty of the kernel's ftdi_sio driver with its USB device found; false for any other.
-bool ParseFtdiTty(const tSysfsTtyText& text, tFtdiTty& tty);
+bool ParseFtdiTty(const TSysfsTtyText& text, TFtdiTty& tty);
 
 // Location ids of our own (the kernel gives none): one hex digit a level of the USB device's
 // name, bus first ("1-2.3" -> 0x123); bus << 8 | device number when a level is 0 or above 15,
@@ -40,7 +42,7 @@ std::uint32_t UsbLocationId(const std::string& usbName, const std::string& busNu
 // A port the COM port list offers: ttyUSB and ttyACM with a device, rfcomm, and ttyS with real
 // hardware (the 8250 driver makes ports whether or not there are any: type 0 is none); each
 // only with its device node.
-bool IsUsableSerialPort(const tSysfsTtyText& text);
+bool IsUsableSerialPort(const TSysfsTtyText& text);
 // The order of the COM port list: USB, ACM, Bluetooth, built-in; by number within each.
 bool SerialPortListOrder(const std::string& a, const std::string& b);
 
@@ -50,7 +52,7 @@ bool LocksHoldFile(const std::string& procLocks, unsigned major, unsigned minor,
 // Linux: the tty class under sysfsRoot and the device nodes under devRoot, read; with
 // serialTypes also the types of the 8250 driver's ports (which may mean opening them). classFound
 // is false when the class cannot be read or lists nothing.
-std::vector<tSysfsTtyText> ReadSysfsTtys(const std::string& sysfsRoot, const std::string& devRoot,
+std::vector<TSysfsTtyText> ReadSysfsTtys(const std::string& sysfsRoot, const std::string& devRoot,
                                          bool serialTypes, bool& classFound);
 // Linux: an FTDI bridge's USB latency timer in milliseconds, in its usb-serial port folder;
 // false when it cannot be read, or written (the file is root's).
@@ -62,3 +64,5 @@ bool DeviceNodeLocked(const std::string& node);
 // (a testing aid, to run them on a tree of the test's own), else /sys and /dev.
 std::string SysfsRoot();
 std::string DevRoot();
+
+} // namespace vexo::platform

@@ -10,6 +10,8 @@
 #include "SysfsTty.h"
 #include "TtyDevice.h"
 
+namespace vexo::platform {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ bool Inside(const fs::path& path, const fs::path& root) {
     return true;
 }
 
-void ReadUsbDevice(const fs::path& deviceFolder, const fs::path& root, tSysfsTtyText& entry) {
+void ReadUsbDevice(const fs::path& deviceFolder, const fs::path& root, TSysfsTtyText& entry) {
     // The USB device is the nearest folder above with a vendor and product: two levels above a
     // usb-serial port, one above a CDC-ACM interface. Other serial libraries climb the same way.
     std::error_code ec;
@@ -62,10 +64,10 @@ void ReadUsbDevice(const fs::path& deviceFolder, const fs::path& root, tSysfsTty
 
 } // namespace
 
-std::vector<tSysfsTtyText> ReadSysfsTtys(const std::string& sysfsRoot, const std::string& devRoot,
+std::vector<TSysfsTtyText> ReadSysfsTtys(const std::string& sysfsRoot, const std::string& devRoot,
                                          bool serialTypes, bool& classFound) {
     classFound = false;
-    std::vector<tSysfsTtyText> entries;
+    std::vector<TSysfsTtyText> entries;
     std::error_code ec;
     const fs::path root = fs::canonical(sysfsRoot, ec);
     if (ec) return entries;
@@ -74,7 +76,7 @@ std::vector<tSysfsTtyText> ReadSysfsTtys(const std::string& sysfsRoot, const std
     for (; it != end; it.increment(ec)) {
         if (ec) break;
         classFound = true;
-        tSysfsTtyText entry;
+        TSysfsTtyText entry;
         entry.Name = it->path().filename().string();
         entry.HasNode = fs::exists(fs::path(devRoot) / entry.Name, ec);
         const fs::path device = it->path() / "device";
@@ -90,7 +92,7 @@ std::vector<tSysfsTtyText> ReadSysfsTtys(const std::string& sysfsRoot, const std
                 int type = 0;
                 TTtyDevice tty;
                 if (entry.SerialType.empty() && entry.HasNode &&
-                    tty.Open((fs::path(devRoot) / entry.Name).string()) == 0 && tty.GetSerialType(type))
+                    tty.Open((fs::path(devRoot) / entry.Name).string()) && tty.GetSerialType(type))
                     entry.SerialType = std::to_string(type);
             }
         }
@@ -142,4 +144,5 @@ std::string DevRoot() {
     return FromEnvironment("VEXO_DEV_ROOT", "/dev");
 }
 
+} // namespace vexo::platform
 #endif

@@ -6,6 +6,8 @@
 
 #include "Termios2.h"
 
+namespace vexo::platform {
+
 bool SetTtyBaudRate(int fd, std::uint32_t baud) {
     struct termios2 tio {};
     if (::ioctl(fd, TCGETS2, &tio) != 0) return false;
@@ -23,4 +25,5 @@ bool GetTtyBaudRate(int fd, std::uint32_t& baud) {
     return true;
 }
 
+} // namespace vexo::platform
 #endif

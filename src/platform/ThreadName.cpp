@@ -3,7 +3,11 @@
 #ifdef __linux__
 #include <cstring>
 #include <pthread.h>
+#endif
 
+namespace vexo::platform {
+
+#ifdef __linux__
 void SetCurrentThreadName(const char* name) {
     char shortName[16] = {};
     std::memcpy(shortName, name, ::strnlen(name, sizeof shortName - 1));
@@ -12,3 +16,5 @@ void SetCurrentThreadName(const char* name) {
 #else
 void SetCurrentThreadName(const char*) {}
 #endif
+
+} // namespace vexo::platform

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "PlatformResult.h"
+
+namespace vexo::platform {
+
 class TTtyDevice {
 public:
     TTtyDevice() = default;
@@ -12,56 +16,60 @@ public:
     TTtyDevice& operator=(const TTtyDevice&) = delete;
 
     // Opens path for reading and writing, non-blocking, as nobody else's controlling terminal,
-    // exclusively. 0, SERIAL_ERROR_NO_SUCH_DEVICE, SERIAL_ERROR_IN_USE, SERIAL_ERROR_NO_PERMISSION
-    // or SERIAL_ERROR_DEVICE_FAILURE (SerialPort.h).
-    std::uint32_t Open(const std::string& path);
-    bool Close();
+    // exclusively. Fails NoSuchDevice, InUse, NoPermission, or Failed (a file that is no tty).
+    TPlatformResult Open(const std::string& path);
+    TPlatformResult Close();
     bool IsOpen() const { return fFd >= 0; }
     // The descriptor, for waiting on it; -1 while closed.
     int Fd() const { return fFd; }
 
     // Raw bytes: no echo, no translation, receiver on, modem status lines and flow control off,
     // reads that return at once.
-    bool MakeRaw();
-    // Any rate the driver takes. False when it refuses it, or stores a rate more than 3 % off
+    TPlatformResult MakeRaw();
+    // Any rate the driver takes. BaudRate when it refuses it, or stores a rate more than 3 % off
     // (a serial line's tolerance).
-    bool SetBaudRate(std::uint32_t baud);
+    TPlatformResult SetBaudRate(std::uint32_t baud);
     // dataBits 5 to 8; parity 0 none, 1 odd, 2 even, 3 mark, 4 space; stopBits 1 or 2.
-    bool SetFraming(int dataBits, int parity, int stopBits);
+    // Settings for any other value.
+    TPlatformResult SetFraming(int dataBits, int parity, int stopBits);
 
-    // Bytes waiting to be read; false when the count cannot be had (hungUp then tells why).
-    bool InQueue(std::uint32_t& count, bool& hungUp);
+    // Bytes waiting to be read, and whether the other side has hung up (a hung-up device may
+    // also refuse the count).
+    TPlatformResult InQueue(std::uint32_t& count, bool& hungUp);
     // Bytes not yet sent; 0 where the driver keeps no count (pseudo-terminals).
     std::uint32_t OutQueue();
-    // At most count bytes of what is there; never waits. -1 on failure, 0 for nothing.
-    std::int32_t Read(std::uint8_t* buffer, std::uint32_t count);
-    // Writes count bytes, waiting at most timeOutMs while the driver's queue is full; the
-    // count written, -1 when nothing could be written for a failure.
-    std::int32_t Write(const std::uint8_t* buffer, std::uint32_t count, int timeOutMs);
+    // At most count bytes of what is there; never waits (got 0 for nothing).
+    TPlatformResult Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got);
+    // Writes count bytes, waiting at most timeOutMs while the driver's queue is full (TimedOut
+    // after it); written says how many left, failure or not.
+    TPlatformResult Write(const std::uint8_t* buffer, std::uint32_t count, int timeOutMs,
+                          std::uint32_t& written);
     // Waits at most timeOutMs for something to read (or the other side's hang-up); false when
     // nothing came.
     bool WaitReadable(int timeOutMs);
-    // Waits at most timeOutMs until the transmit queue is empty; false when it did not empty.
-    bool WaitUntilSent(int timeOutMs);
-    bool Purge(bool receive, bool transmit);
+    // Waits at most timeOutMs until the transmit queue is empty; TimedOut when it did not empty.
+    TPlatformResult WaitUntilSent(int timeOutMs);
+    TPlatformResult Purge(bool receive, bool transmit);
 
-    // DTR / RTS; false where the device has no such line (pseudo-terminals).
-    bool SetDTR(bool on) { return SetLine(Line_DTR, on); }
-    bool SetRTS(bool on) { return SetLine(Line_RTS, on); }
+    // DTR / RTS; NotSupported where the device has no such line (pseudo-terminals).
+    TPlatformResult SetDTR(bool on) { return SetLine(Line_DTR, on); }
+    TPlatformResult SetRTS(bool on) { return SetLine(Line_RTS, on); }
     // The modem status lines.
     struct TModemLines {
         bool CTS = false, DSR = false, RI = false, DCD = false;
     };
-    bool GetModemLines(TModemLines& lines);
+    TPlatformResult GetModemLines(TModemLines& lines);
 
     // The low-latency flag of the serial driver (TIOCSSERIAL, no privilege needed).
-    bool SetLowLatency(bool on);
-    // The serial driver's port type (TIOCGSERIAL); false when the device has none.
-    bool GetSerialType(int& type);
+    TPlatformResult SetLowLatency(bool on);
+    // The serial driver's port type (TIOCGSERIAL); NotSupported when the device has none.
+    TPlatformResult GetSerialType(int& type);
 
 private:
-    enum eLine { Line_DTR, Line_RTS };
-    bool SetLine(eLine line, bool on);
+    enum ELine { Line_DTR, Line_RTS };
+    TPlatformResult SetLine(ELine line, bool on);
 
     int fFd = -1;
 };
+
+} // namespace vexo::platform

@@ -12,7 +12,12 @@
 #endif
 #include <thread>
 
+#include "PortCalls.h"
 #include "RealTimeWindow.h"
+
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::ISerialPort;
 
 namespace {
 
@@ -61,10 +66,10 @@ TEST(EndToEnd, ComModeOverAPseudoTerminal) {
     EXPECT_TRUE(switchedOff) << "the reader did not get the shutdown text";
     if (!switchedOff) {
         std::unique_ptr<ISerialPort> port = CreateSystemSerialPort();
-        ASSERT_EQ(port->Open(device), 0u);
+        ASSERT_TRUE(port->Open(device));
         const std::string shutdown = "shutdown\r";
-        port->Write(reinterpret_cast<const std::uint8_t*>(shutdown.data()),
-                    static_cast<std::uint32_t>(shutdown.size()));
+        WriteCount(*port, reinterpret_cast<const std::uint8_t*>(shutdown.data()),
+                   static_cast<std::uint32_t>(shutdown.size()));
         std::this_thread::sleep_for(200ms);
         port->Close();
     }

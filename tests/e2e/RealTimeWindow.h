@@ -11,30 +11,18 @@
 #include "SyncInvoker.h"
 
 // Whatever COM port the window opens, it gets the device the test names at that moment.
-class TRedirectedPort : public ISerialPort {
+class TRedirectedPort : public vexo::platform::TForwardingSerialPort {
 public:
     explicit TRedirectedPort(std::string device)
-        : fDevice(std::move(device)), fPort(CreateSystemSerialPort()) {}
-    std::uint32_t Open(const std::string& device) override {
+        : TForwardingSerialPort(vexo::platform::CreateSystemSerialPort()), fDevice(std::move(device)) {}
+    vexo::platform::TPlatformResult Open(const std::string& device) override {
         Opened = device;
-        return fPort->Open(fDevice);
+        return fInner->Open(fDevice);
     }
-    bool Close() override { return fPort->Close(); }
-    bool IsOpen() const override { return fPort->IsOpen(); }
-    std::uint32_t ApplySettings(const tSerialLineSettings& s) override { return fPort->ApplySettings(s); }
-    bool GetQueueStatus(tSerialQueueStatus& s) override { return fPort->GetQueueStatus(s); }
-    std::int32_t Read(std::uint8_t* b, std::uint32_t n) override { return fPort->Read(b, n); }
-    std::int32_t Write(const std::uint8_t* b, std::uint32_t n) override { return fPort->Write(b, n); }
-    bool WaitUntilSent(int ms) override { return fPort->WaitUntilSent(ms); }
-    bool Purge(std::uint32_t flags) override { return fPort->Purge(flags); }
-    bool SetDTR(bool on) override { return fPort->SetDTR(on); }
-    bool SetRTS(bool on) override { return fPort->SetRTS(on); }
-    bool GetModemStatus(std::uint32_t& status) override { return fPort->GetModemStatus(status); }
     static inline std::string Opened;
 
 private:
     std::string fDevice;
-    std::unique_ptr<ISerialPort> fPort;
 };
 
 // The window's timers run on a manual clock that follows the steady clock while nothing is in

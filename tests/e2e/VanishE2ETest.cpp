@@ -26,6 +26,10 @@
 #include "SimDevice.h"
 #include "TextEncoding.h"
 
+using vexo::platform::FTDILibraryName;
+using vexo::platform::TDynamicLibrary;
+using vexo::platform::TPseudoTerminal;
+
 namespace {
 
 using namespace std::chrono_literals;

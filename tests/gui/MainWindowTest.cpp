@@ -20,6 +20,8 @@
 #include "ProfileGeometry.h"
 #include "SimSerialPort.h"
 
+using vexo::platform::ComPortDisplayName;
+
 namespace {
 
 TRect Geometry(const QWidget& w) {
@@ -531,7 +533,7 @@ TEST_F(MainWindowTest, TheTitleBarButtonsFollowTheForm) {
     TForm_Main& f = *box.Form;
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     w.setWindowState(Qt::WindowMaximized); // as Setup/WindowState 2 starts it
-    box.Clock.Advance(200); // the start is complete: no maximising from now on
+    box.Clock.Advance(200);                // the start is complete: no maximising from now on
     EXPECT_TRUE(w.isMaximized()) << "the new buttons keep the window as it was";
     EXPECT_FALSE(f.BorderIconMaximize);
     EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

@@ -1,7 +1,8 @@
 #pragma once
 // The harness with a way in for each link mode: COM mode lists one Bluetooth port from a
-// tty class folder of the test's own (on Windows, from a registry of the test's own), FTDI mode loads the D2XX-compatible test library and
-// carries its device's bytes to and from the simulated reader every millisecond.
+// tty class folder of the test's own (on Windows, from a registry of the test's own), FTDI mode loads the
+// D2XX-compatible test library and carries its device's bytes to and from the simulated reader every
+// millisecond.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,7 +51,7 @@ inline TSimBehaviour NoAnswerTo(std::uint8_t command, std::uint32_t nth = 0) {
 
 // The test D2XX library's controls; the library stays loaded while the rig lives.
 struct TFakeD2XX {
-    TDynamicLibrary Lib;
+    vexo::platform::TDynamicLibrary Lib;
     tFakeFtdi_Reset Reset = nullptr;
     tFakeFtdi_SetListNotReady SetListNotReady = nullptr;
     tFakeFtdi_SetDeviceInfo SetDeviceInfo = nullptr;
@@ -86,7 +87,7 @@ struct TFakeD2XX {
 
 // A Bluetooth serial port's name as the COM port box shows it.
 inline std::string ComPortName(int number) {
-    return (ComPortsByNumber ? "COM" : "rfcomm") + std::to_string(number);
+    return (vexo::platform::ComPortsByNumber ? "COM" : "rfcomm") + std::to_string(number);
 }
 
 struct TConnectionRig {
@@ -111,16 +112,19 @@ struct TConnectionRig {
     // A Bluetooth serial port the COM port list shows.
     void AddComPort(int number) {
         const std::string name = ComPortName(number);
-        if (ComPortsByNumber) {
+        if (vexo::platform::ComPortsByNumber) {
             // A paired Bluetooth serial port that is present, as Windows records it.
-            const std::string instance = "BTHENUM\\{00001101}_C00000000\\8&1A2B&0&" + std::to_string(number) + "_C00000000";
+            const std::string instance =
+                "BTHENUM\\{00001101}_C00000000\\8&1A2B&0&" + std::to_string(number) + "_C00000000";
             const std::string device = "\\SYSTEM\\CurrentControlSet\\Enum\\" + instance;
             Registry.SetString("\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
-                               "{86e0d1e0-8089-11d0-9ce4-08003e301f73}\\##?#BTHENUM#" + name,
+                               "{86e0d1e0-8089-11d0-9ce4-08003e301f73}\\##?#BTHENUM#" +
+                                   name,
                                "DeviceInstance", instance);
             Registry.SetString(device, "Service", "BTHMODEM");
             Registry.SetString(device + "\\Device Parameters", "PortName", name);
-            Registry.SetString("\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "\\Device\\BthModem" + std::to_string(number), name);
+            Registry.SetString("\\HARDWARE\\DEVICEMAP\\SERIALCOMM",
+                               "\\Device\\BthModem" + std::to_string(number), name);
             return;
         }
         std::filesystem::create_directories(TtyDir + "/" + name);
@@ -138,7 +142,7 @@ struct TConnectionRig {
     TForm_Main& Start() {
         TForm_Main& form = H.Start();
         if (form.Bluetooth) {
-            if (ComPortsByNumber) form.Bluetooth->Registry = &Registry;
+            if (vexo::platform::ComPortsByNumber) form.Bluetooth->Registry = &Registry;
             form.Bluetooth->SysfsRoot = SysDir;
             form.Bluetooth->DevDir = DevDir;
         }

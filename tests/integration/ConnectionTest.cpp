@@ -3,6 +3,14 @@
 
 #include "ConnectionRig.h"
 
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::ComPortsByNumber;
+using vexo::platform::EPlatformError;
+using vexo::platform::ISerialPort;
+using vexo::platform::TPlatformResult;
+using vexo::platform::TSerialLineSettings;
+using vexo::platform::TSerialQueueStatus;
+
 namespace {
 
 struct TIdentifyCase {
@@ -242,17 +250,22 @@ TEST(Connect, APortThatCannotBeOpenedChangesNothing) {
 // trace says why the open failed; nothing else changes.
 TEST(Connect, APortTheUserMayNotOpenSaysWhatToDo) {
     struct TRefusedPort : ISerialPort {
-        std::uint32_t Open(const std::string&) override { return SERIAL_ERROR_NO_PERMISSION; }
-        bool Close() override { return false; }
+        static TPlatformResult Closed() { return TPlatformResult::Failure(EPlatformError::NotOpen, ""); }
+        TPlatformResult Open(const std::string&) override {
+            return TPlatformResult::Failure(EPlatformError::NoPermission, "open", 13);
+        }
+        TPlatformResult Close() override { return Closed(); }
         bool IsOpen() const override { return false; }
-        std::uint32_t ApplySettings(const tSerialLineSettings&) override { return SERIAL_ERROR_SETTINGS; }
-        bool GetQueueStatus(tSerialQueueStatus&) override { return false; }
-        std::int32_t Read(std::uint8_t*, std::uint32_t) override { return -1; }
-        std::int32_t Write(const std::uint8_t*, std::uint32_t) override { return -1; }
-        bool Purge(std::uint32_t) override { return false; }
-        bool SetDTR(bool) override { return false; }
-        bool SetRTS(bool) override { return false; }
-        bool GetModemStatus(std::uint32_t&) override { return false; }
+        TPlatformResult ApplySettings(const TSerialLineSettings&) override { return Closed(); }
+        TPlatformResult GetQueueStatus(TSerialQueueStatus&) override { return Closed(); }
+        TPlatformResult Read(std::uint8_t*, std::uint32_t, std::uint32_t&) override { return Closed(); }
+        TPlatformResult Write(const std::uint8_t*, std::uint32_t, std::uint32_t&) override {
+            return Closed();
+        }
+        TPlatformResult Purge(std::uint32_t) override { return Closed(); }
+        TPlatformResult SetDTR(bool) override { return Closed(); }
+        TPlatformResult SetRTS(bool) override { return Closed(); }
+        TPlatformResult GetModemStatus(std::uint32_t&) override { return Closed(); }
     };
     TConnectionRig rig(eMode::COM);
     rig.H.Box.Env.Link.PortFactory = [] { return std::make_unique<TRefusedPort>(); };
@@ -267,9 +280,14 @@ TEST(Connect, APortTheUserMayNotOpenSaysWhatToDo) {
     EXPECT_EQ(rig.Messages()[0].Caption, "Connection failed");
     EXPECT_NE(rig.Messages()[0].Text.find("\"dialout\""), std::string::npos);
     EXPECT_NE(rig.Messages()[0].Text.find("udev rule"), std::string::npos);
-    ASSERT_EQ(trace.size(), 1u);
-    EXPECT_EQ(trace[0].rfind("link: open failed: Keine Berechtigung", 0), 0u) << trace[0];
-    EXPECT_NE(trace[0].find("(0x0522)"), std::string::npos);
+    // The port's own failure with what the system said, then the code the window keeps.
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0].rfind("link: COM ", 0), 0u) << trace[0];
+    EXPECT_NE(trace[0].find("open: " + vexo::platform::SystemErrorText(13) + " (system error 13)"),
+              std::string::npos)
+        << trace[0];
+    EXPECT_EQ(trace[1].rfind("link: open failed: Keine Berechtigung", 0), 0u) << trace[1];
+    EXPECT_NE(trace[1].find("(0x0522)"), std::string::npos);
 }
 
 TEST(Identification, FirmwareAndSerialTexts) {

@@ -8,6 +8,8 @@
 
 #include "ConnectionRig.h"
 
+using vexo::platform::ISerialPort;
+
 namespace {
 
 const char* WorkflowName(EWorkflow w) {
@@ -86,7 +88,12 @@ const std::string ClosedAfterTimeOut = T(LE::WaitingTimeOut) + "\r\n" + T(LE::Co
 const std::size_t DemoResults = DefaultScenario().Database.size();
 
 const TOutcomeCase Cases[] = {
-    {"ConnectIdentified", eMode::COM, EAction::Connect, {}, {}, {{EWorkflow::Connect, true, 0, "", false, 0}}},
+    {"ConnectIdentified",
+     eMode::COM,
+     EAction::Connect,
+     {},
+     {},
+     {{EWorkflow::Connect, true, 0, "", false, 0}}},
     {"ConnectWithoutSerialStillReady",
      eMode::FTDI,
      EAction::Connect,
@@ -131,7 +138,8 @@ const TOutcomeCase Cases[] = {
      EAction::ReadDatabase,
      {VexoErrorTo(cmdReadData, 0x40)},
      {{"MessageBox", EModalResult::OK}},
-     {{EWorkflow::ReadDatabase, false, 0x40, T(LE::VexoErrorCode) + " 0x40\r\n" + T(LE::ReadError), true, 0}}},
+     {{EWorkflow::ReadDatabase, false, 0x40, T(LE::VexoErrorCode) + " 0x40\r\n" + T(LE::ReadError), true,
+       0}}},
     {"ReadSilentReaderIsLost",
      eMode::COM,
      EAction::ReadDatabase,
@@ -203,7 +211,12 @@ const TOutcomeCase Cases[] = {
      {},
      {{EWorkflow::SetClock, false, 0x06, T(LE::CommErrorCode) + " 06\r\n" + T(LE::CommandError), false, 0}}},
 
-    {"DisconnectAsked", eMode::COM, EAction::Disconnect, {}, {}, {{EWorkflow::Disconnect, true, 0, "", false, 0}}},
+    {"DisconnectAsked",
+     eMode::COM,
+     EAction::Disconnect,
+     {},
+     {},
+     {{EWorkflow::Disconnect, true, 0, "", false, 0}}},
     {"ReaderLostWhileIdle",
      eMode::FTDI,
      EAction::Send,
@@ -333,9 +346,10 @@ TEST(FrontEndPicks, APortThatDoesNotOpenReportsTheLinksReason) {
     TForm_Main& form = rig.Start();
     form.Button_OpenClick();
     EXPECT_FALSE(form.LinkOpen());
-    EXPECT_EQ(outcomes, (std::vector<TWorkflowOutcome>{{EWorkflow::Connect, false,
-                                                         static_cast<std::int32_t>(SERIAL_ERROR_NO_SUCH_DEVICE),
-                                                         "Port existiert nicht (0x0002)", false, 0}}));
+    EXPECT_EQ(outcomes,
+              (std::vector<TWorkflowOutcome>{{EWorkflow::Connect, false,
+                                              static_cast<std::int32_t>(SERIAL_ERROR_NO_SUCH_DEVICE),
+                                              "Port existiert nicht (0x0002)", false, 0}}));
     EXPECT_TRUE(rig.Messages().empty());
 }
 

@@ -5,6 +5,8 @@
 #include "FTDI_directDriver.h"
 #include "FakeFtdiFixture.h"
 
+using vexo::platform::TDynamicLibrary;
+
 namespace {
 
 using FTDIDirectFake = FakeFtdi;

@@ -18,6 +18,9 @@
 #include "SeriellThread.h"
 #include "Termios2.h"
 
+using vexo::platform::GetTtyBaudRate;
+using vexo::platform::TPseudoTerminal;
+
 namespace {
 
 // A reader at USB path usbName whose node is a pseudo-terminal the test holds the other end of.

@@ -8,7 +8,7 @@
 
 struct FakeFtdi : ::testing::Test {
     void SetUp() override {
-        ASSERT_TRUE(lib.Load(FTDILibraryName())) << lib.LoadError();
+        ASSERT_TRUE(lib.Load(vexo::platform::FTDILibraryName())) << lib.LoadError();
         Reset = Get<tFakeFtdi_Reset>("FakeFtdi_Reset");
         SetListNotReady = Get<tFakeFtdi_SetListNotReady>("FakeFtdi_SetListNotReady");
         SetDeviceInfo = Get<tFakeFtdi_SetDeviceInfo>("FakeFtdi_SetDeviceInfo");
@@ -36,7 +36,7 @@ struct FakeFtdi : ::testing::Test {
         return bytes;
     }
 
-    TDynamicLibrary lib;
+    vexo::platform::TDynamicLibrary lib;
     tFakeFtdi_Reset Reset = nullptr;
     tFakeFtdi_SetListNotReady SetListNotReady = nullptr;
     tFakeFtdi_SetDeviceInfo SetDeviceInfo = nullptr;

@@ -18,6 +18,19 @@
 #endif
 #include "SeriellThread.h"
 
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::ELinkWait;
+using vexo::platform::EPlatformError;
+using vexo::platform::ISerialPort;
+using vexo::platform::TPlatformResult;
+TPlatformResult Failure(EPlatformError error, const char* operation, int systemCode = 0) {
+    return TPlatformResult::Failure(error, operation, systemCode);
+}
+using vexo::platform::TLinkWaiter;
+using vexo::platform::TPseudoTerminal;
+using vexo::platform::TSerialLineSettings;
+using vexo::platform::TSerialQueueStatus;
+
 #ifndef _WIN32 // pseudo-terminals and POSIX rights; Windows COM ports are tested over Wine's (tests/windows)
 namespace {
 
@@ -218,7 +231,7 @@ namespace {
 struct tFakePortState {
     std::mutex lock;
     std::string device;
-    tSerialLineSettings settings;
+    TSerialLineSettings settings;
     std::vector<std::uint32_t> purges;
     bool dtr = false, rts = false;
     std::uint32_t outQueue = 0, errors = 0, modem = 0;
@@ -236,19 +249,22 @@ struct tFakePortState {
 class TFakePort final : public ISerialPort {
 public:
     explicit TFakePort(std::shared_ptr<tFakePortState> state) : s(std::move(state)) {}
-    std::uint32_t Open(const std::string& device) override {
+    TPlatformResult Open(const std::string& device) override {
         s->device = device;
         fOpen = true;
-        return 0;
+        return {};
     }
-    bool Close() override { return std::exchange(fOpen, false); }
+    TPlatformResult Close() override {
+        return std::exchange(fOpen, false) ? TPlatformResult() : Failure(EPlatformError::NotOpen, "close");
+    }
     bool IsOpen() const override { return fOpen; }
-    std::uint32_t ApplySettings(const tSerialLineSettings& settings) override {
+    TPlatformResult ApplySettings(const TSerialLineSettings& settings) override {
         s->settings = settings;
-        if (settings.BaudRate == s->refusedBaud) return SERIAL_ERROR_BAUD_RATE;
-        return settings.ByteSize >= 5 && settings.ByteSize <= 8 ? 0 : SERIAL_ERROR_SETTINGS;
+        if (settings.BaudRate == s->refusedBaud) return Failure(EPlatformError::BaudRate, "baud rate");
+        if (settings.ByteSize >= 5 && settings.ByteSize <= 8) return {};
+        return Failure(EPlatformError::Settings, "framing");
     }
-    bool GetQueueStatus(tSerialQueueStatus& status) override {
+    TPlatformResult GetQueueStatus(TSerialQueueStatus& status) override {
         std::lock_guard<std::mutex> g(s->lock);
         if (!s->trickle.empty()) {
             s->toRead.push_back(s->trickle.front());
@@ -257,39 +273,44 @@ public:
         status.Errors = std::exchange(s->errors, 0);
         status.InQueue = static_cast<std::uint32_t>(s->toRead.size()) + (s->readFails ? 1 : 0);
         status.OutQueue = s->outQueue;
-        return true;
+        return {};
     }
-    std::int32_t Read(std::uint8_t* buffer, std::uint32_t count) override {
+    TPlatformResult Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
         std::lock_guard<std::mutex> g(s->lock);
-        if (s->readFails) return -1;
+        got = 0;
+        if (s->readFails) return Failure(EPlatformError::Failed, "read", 5);
         const auto n = std::min<std::size_t>(count, s->toRead.size());
         std::copy_n(s->toRead.begin(), n, buffer);
         s->toRead.erase(s->toRead.begin(), s->toRead.begin() + static_cast<std::ptrdiff_t>(n));
-        return static_cast<std::int32_t>(n);
+        got = static_cast<std::uint32_t>(n);
+        return {};
     }
-    std::int32_t Write(const std::uint8_t* buffer, std::uint32_t count) override {
+    TPlatformResult Write(const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& written) override {
         std::lock_guard<std::mutex> g(s->lock);
         ++s->writes;
         const auto n = std::min<std::int32_t>(static_cast<std::int32_t>(count), s->writeLimit);
         s->written.insert(s->written.end(), buffer, buffer + n);
-        return n;
+        written = static_cast<std::uint32_t>(n);
+        return written == count ? TPlatformResult() : Failure(EPlatformError::TimedOut, "write");
     }
-    bool WaitUntilSent(int) override { return s->drains; }
-    bool Purge(std::uint32_t flags) override {
+    TPlatformResult WaitUntilSent(int) override {
+        return s->drains ? TPlatformResult() : Failure(EPlatformError::TimedOut, "drain");
+    }
+    TPlatformResult Purge(std::uint32_t flags) override {
         s->purges.push_back(flags);
-        return true;
+        return {};
     }
-    bool SetDTR(bool on) override { return s->dtr = on, true; }
-    bool SetRTS(bool on) override { return s->rts = on, true; }
-    bool GetModemStatus(std::uint32_t& status) override {
+    TPlatformResult SetDTR(bool on) override { return s->dtr = on, TPlatformResult(); }
+    TPlatformResult SetRTS(bool on) override { return s->rts = on, TPlatformResult(); }
+    TPlatformResult GetModemStatus(std::uint32_t& status) override {
         status = s->modem;
-        return true;
+        return {};
     }
     bool CanWaitForInput() const override { return s->waitable; }
-    eLinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
+    ELinkWait WaitForInput(TLinkWaiter& waiter, int timeOutMs) override {
         {
             std::lock_guard<std::mutex> g(s->lock);
-            if (!s->toRead.empty() || !s->trickle.empty()) return eLinkWait::Input;
+            if (!s->toRead.empty() || !s->trickle.empty()) return ELinkWait::Input;
         }
         return waiter.Sleep(timeOutMs);
     }
@@ -363,20 +384,49 @@ TEST_F(FakePortLink, RefusedBaudRateIsAnOpenErrorOtherSettingsAreNot) {
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(link.RealBaud, 0);
     EXPECT_EQ(link.GetErrorMessage(), "Baudrate wird vom Treiber nicht unterstützt (0x0057)");
+    std::vector<std::string> trace;
+    link.OnTrace = [&](const std::string& line) { trace.push_back(line); };
     link.countOfBits = 9; // refused too, but only the rate fails an open
     EXPECT_TRUE(link.OpenPort(1, 14400));
     EXPECT_EQ(link.RealBaud, 14400);
     EXPECT_EQ(link.GetErrorCode(), 0u);
+    // Not an open error, and not dropped either.
+    EXPECT_EQ(trace, (std::vector<std::string>{"link: COM framing: line setting refused"}));
+}
+
+// The one place a port's failure becomes the code the user sees.
+TEST(LinkErrorCodes, EachPlatformErrorHasItsCode) {
+    const struct {
+        EPlatformError error;
+        std::uint32_t code;
+    } cases[] = {
+        {EPlatformError::None, 0},      {EPlatformError::NoSuchDevice, 2},
+        {EPlatformError::InUse, 5},     {EPlatformError::NoPermission, 1314},
+        {EPlatformError::BaudRate, 87}, {EPlatformError::Settings, 13},
+        {EPlatformError::HungUp, 31},   {EPlatformError::Failed, 31},
+    };
+    for (const auto& c : cases) {
+        const TPlatformResult result = c.error == EPlatformError::None
+                                           ? TPlatformResult()
+                                           : TPlatformResult::Failure(c.error, "open", 0);
+        EXPECT_EQ(TSeriellThread::ComErrorCode(result), c.code) << vexo::platform::PlatformErrorName(c.error);
+    }
 }
 
 TEST_F(FakePortLink, FailedReadIsAReceiveError) {
     ASSERT_TRUE(link.OpenPort(1, 9600));
     int received = 0;
     link.OnReceive = [&](TSeriellThread*) { ++received; };
+    std::vector<std::string> trace;
+    link.OnTrace = [&](const std::string& line) { trace.push_back(line); };
     state->readFails = true;
+    EXPECT_FALSE(link.ReadSeriell());
     EXPECT_FALSE(link.ReadSeriell());
     EXPECT_EQ(link.GetErrorCode(), 0x8000u);
     EXPECT_EQ(received, 0);
+    // The system's reason, told once however often the port fails the same way.
+    EXPECT_EQ(trace, (std::vector<std::string>{"link: COM read: " + vexo::platform::SystemErrorText(5) +
+                                               " (system error 5)"}));
     state->readFails = false;
     state->toRead = {7};
     EXPECT_TRUE(link.ReadSeriell());

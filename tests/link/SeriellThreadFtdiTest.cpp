@@ -4,6 +4,8 @@
 #include "FakeFtdiFixture.h"
 #include "SeriellThread.h"
 
+using vexo::platform::TDynamicLibrary;
+
 namespace {
 
 struct FtdiLink : FakeFtdi {

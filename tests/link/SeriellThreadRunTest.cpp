@@ -14,6 +14,8 @@
 #include "SeriellThread.h"
 #include "VexoCommand.h"
 
+using vexo::platform::TPseudoTerminal;
+
 namespace {
 
 template <typename Pred> bool WaitFor(Pred pred, int ms = 3000) {

@@ -2,6 +2,9 @@
 
 #include "DynamicLibrary.h"
 
+using vexo::platform::FTDILibraryName;
+using vexo::platform::TDynamicLibrary;
+
 #ifdef _WIN32
 // A system library every Windows has, and one of its exports.
 constexpr const char* SystemLibrary = "kernel32.dll";

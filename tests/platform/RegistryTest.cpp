@@ -2,6 +2,8 @@
 
 #include "MemoryRegistry.h"
 
+using vexo::platform::CreateSystemRegistry;
+
 TEST(MemoryRegistry, KeysAndValuesByPathIgnoringCase) {
     TMemoryRegistry reg;
     reg.SetString("\\HARDWARE\\DEVICEMAP\\SERIALCOMM\\", "\\Device\\BtModem0", "COM9");

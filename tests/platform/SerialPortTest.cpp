@@ -11,11 +11,30 @@
 #include <vector>
 
 #include "DropPrivileges.h"
+#include "PortCalls.h"
 #include "PortHolder.h"
 #include "PseudoTerminal.h"
 #include "SerialPort.h"
 #include "Termios2.h"
 #include "TtyDevice.h"
+
+using vexo::platform::ComPortDevicePath;
+using vexo::platform::ComPortDisplayName;
+using vexo::platform::ComPortNumberFromName;
+using vexo::platform::ComPortsByNumber;
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::EPlatformError;
+using vexo::platform::GetTtyBaudRate;
+using vexo::platform::ISerialPort;
+using vexo::platform::SERIAL_ERR_HANGUP;
+using vexo::platform::SERIAL_PURGE_RXABORT;
+using vexo::platform::SERIAL_PURGE_RXCLEAR;
+using vexo::platform::SERIAL_PURGE_TXABORT;
+using vexo::platform::SERIAL_PURGE_TXCLEAR;
+using vexo::platform::TPseudoTerminal;
+using vexo::platform::TSerialLineSettings;
+using vexo::platform::TSerialQueueStatus;
+using vexo::platform::TTtyDevice;
 
 namespace {
 
@@ -30,7 +49,7 @@ std::vector<std::uint8_t> ReadMaster(TPseudoTerminal& pty, std::size_t want) {
 }
 
 std::uint32_t WaitForInQueue(ISerialPort& port, std::uint32_t want) {
-    tSerialQueueStatus status;
+    TSerialQueueStatus status;
     for (int tries = 0; tries < 100; ++tries) {
         if (port.GetQueueStatus(status) && status.InQueue >= want) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -41,7 +60,7 @@ std::uint32_t WaitForInQueue(ISerialPort& port, std::uint32_t want) {
 struct PtyPort : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pty.Open());
-        ASSERT_EQ(port->Open(pty.SlavePath()), 0u);
+        ASSERT_TRUE(port->Open(pty.SlavePath()));
     }
     TPseudoTerminal pty;
     std::unique_ptr<ISerialPort> port = CreateSystemSerialPort();
@@ -51,23 +70,23 @@ struct PtyPort : ::testing::Test {
 
 TEST(SerialPortOpen, MissingDeviceAndNonTerminalAreRefused) {
     auto port = CreateSystemSerialPort();
-    EXPECT_EQ(port->Open("/dev/vexo-no-such-port"), SERIAL_ERROR_NO_SUCH_DEVICE);
+    EXPECT_EQ(port->Open("/dev/vexo-no-such-port").Error(), EPlatformError::NoSuchDevice);
     EXPECT_FALSE(port->IsOpen());
 
     const auto file =
         std::filesystem::temp_directory_path() / ("vexo-not-a-tty-" + std::to_string(::getpid()));
     std::ofstream(file) << "x";
-    const std::uint32_t error = port->Open(file.string());
-    EXPECT_NE(error, 0u);
-    EXPECT_NE(error, SERIAL_ERROR_NO_SUCH_DEVICE);
-    EXPECT_NE(error, SERIAL_ERROR_IN_USE);
+    const EPlatformError error = port->Open(file.string()).Error();
+    EXPECT_NE(error, EPlatformError::None);
+    EXPECT_NE(error, EPlatformError::NoSuchDevice);
+    EXPECT_NE(error, EPlatformError::InUse);
     EXPECT_FALSE(port->IsOpen());
     std::filesystem::remove(file);
 
     // Transfers on a closed port fail rather than touching anything.
     std::uint8_t b = 0;
-    EXPECT_EQ(port->Read(&b, 1), -1);
-    EXPECT_EQ(port->Write(&b, 1), -1);
+    EXPECT_EQ(ReadCount(*port, &b, 1), -1);
+    EXPECT_EQ(WriteCount(*port, &b, 1), -1);
     EXPECT_FALSE(port->Close());
 }
 
@@ -77,32 +96,32 @@ TEST(SerialPortOpen, PortHeldByAnotherProcessIsInUse) {
     TPortHolder holder;
     ASSERT_TRUE(holder.Hold(pty.SlavePath()));
     auto port = CreateSystemSerialPort();
-    EXPECT_EQ(port->Open(pty.SlavePath()), SERIAL_ERROR_IN_USE);
+    EXPECT_EQ(port->Open(pty.SlavePath()).Error(), EPlatformError::InUse);
     holder.Release();
     // Once the holder is gone the port is free again.
-    EXPECT_EQ(port->Open(pty.SlavePath()), 0u);
+    EXPECT_TRUE(port->Open(pty.SlavePath()));
 }
 
 TEST_F(PtyPort, SettingsAreAppliedAndUnsupportedOnesReported) {
     const struct {
-        tSerialLineSettings settings;
-        std::uint32_t result;
+        TSerialLineSettings settings;
+        EPlatformError result;
     } cases[] = {
-        {{115200, 8, 0, 0}, 0},
-        {{9600, 7, 2, 2}, 0},
-        {{57600, 8, 3, 0}, 0},
+        {{115200, 8, 0, 0}, EPlatformError::None},
+        {{9600, 7, 2, 2}, EPlatformError::None},
+        {{57600, 8, 3, 0}, EPlatformError::None},
         // Rates without a termios constant are set as they are.
-        {{900, 8, 0, 0}, 0},
-        {{14400, 8, 0, 0}, 0},
-        {{128000, 8, 0, 0}, 0},
-        {{12345, 8, 0, 0}, 0},
-        {{115200, 9, 0, 0}, SERIAL_ERROR_SETTINGS},
-        {{115200, 8, 5, 0}, SERIAL_ERROR_SETTINGS},
-        {{0, 8, 0, 0}, SERIAL_ERROR_BAUD_RATE},
-        {{-300, 8, 0, 0}, SERIAL_ERROR_BAUD_RATE},
+        {{900, 8, 0, 0}, EPlatformError::None},
+        {{14400, 8, 0, 0}, EPlatformError::None},
+        {{128000, 8, 0, 0}, EPlatformError::None},
+        {{12345, 8, 0, 0}, EPlatformError::None},
+        {{115200, 9, 0, 0}, EPlatformError::Settings},
+        {{115200, 8, 5, 0}, EPlatformError::Settings},
+        {{0, 8, 0, 0}, EPlatformError::BaudRate},
+        {{-300, 8, 0, 0}, EPlatformError::BaudRate},
     };
     for (auto& c : cases)
-        EXPECT_EQ(port->ApplySettings(c.settings), c.result)
+        EXPECT_EQ(port->ApplySettings(c.settings).Error(), c.result)
             << c.settings.BaudRate << " " << c.settings.ByteSize << " " << int(c.settings.Parity);
 }
 
@@ -110,7 +129,7 @@ TEST(TtyDevice, AnyRateIsStoredAsAsked) {
     TPseudoTerminal pty;
     ASSERT_TRUE(pty.Open());
     TTtyDevice tty;
-    ASSERT_EQ(tty.Open(pty.SlavePath()), 0u);
+    ASSERT_TRUE(tty.Open(pty.SlavePath()));
     for (std::uint32_t rate : {900u, 14400u, 128000u, 38400u, 250000u}) {
         EXPECT_TRUE(tty.SetBaudRate(rate)) << rate;
         std::uint32_t held = 0;
@@ -129,37 +148,37 @@ TEST(SerialPortOpen, ADeviceTheUserMayNotOpenIsNotInUse) {
         {
             DropPrivileges();
             auto port = CreateSystemSerialPort();
-            std::exit(port->Open(file.string()) == SERIAL_ERROR_NO_PERMISSION ? 0 : 1);
+            std::exit(port->Open(file.string()).Error() == EPlatformError::NoPermission ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     std::filesystem::remove(file);
 }
 
 TEST_F(PtyPort, BytesTravelBothWaysWithExactQueueCounts) {
-    ASSERT_EQ(port->ApplySettings({115200, 8, 0, 0}), 0u);
+    ASSERT_TRUE(port->ApplySettings({115200, 8, 0, 0}));
     const std::vector<std::uint8_t> out = {0x02, 0x00, 0x0A, 0x0D, 0xFF, 0x11, 0x13};
-    EXPECT_EQ(port->Write(out.data(), static_cast<std::uint32_t>(out.size())), 7);
+    EXPECT_EQ(WriteCount(*port, out.data(), static_cast<std::uint32_t>(out.size())), 7);
     EXPECT_EQ(ReadMaster(pty, out.size()), out);
 
     const std::vector<std::uint8_t> in = {0x03, 0x0D, 0x0A, 0x00, 0x80};
     ASSERT_EQ(pty.Write(in.data(), static_cast<std::uint32_t>(in.size())), 5);
     EXPECT_EQ(WaitForInQueue(*port, 5), 5u);
     std::uint8_t buffer[16] = {};
-    EXPECT_EQ(port->Read(buffer, 3), 3);
+    EXPECT_EQ(ReadCount(*port, buffer, 3), 3);
     EXPECT_EQ(WaitForInQueue(*port, 2), 2u);
-    EXPECT_EQ(port->Read(buffer + 3, sizeof buffer - 3), 2);
+    EXPECT_EQ(ReadCount(*port, buffer + 3, sizeof buffer - 3), 2);
     EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 5), in);
     // Nothing queued: the read returns at once.
-    EXPECT_EQ(port->Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(ReadCount(*port, buffer, sizeof buffer), 0);
 }
 
 TEST_F(PtyPort, PurgeDropsWhatIsQueued) {
-    ASSERT_EQ(port->ApplySettings({115200, 8, 0, 0}), 0u);
+    ASSERT_TRUE(port->ApplySettings({115200, 8, 0, 0}));
     const std::uint8_t in[4] = {1, 2, 3, 4};
     pty.Write(in, 4);
     ASSERT_EQ(WaitForInQueue(*port, 4), 4u);
     EXPECT_TRUE(port->Purge(SERIAL_PURGE_RXABORT | SERIAL_PURGE_RXCLEAR));
-    tSerialQueueStatus status;
+    TSerialQueueStatus status;
     ASSERT_TRUE(port->GetQueueStatus(status));
     EXPECT_EQ(status.InQueue, 0u);
     EXPECT_EQ(status.Errors, 0u);
@@ -176,7 +195,7 @@ TEST_F(PtyPort, MissingModemLinesAreToleratedAndHangUpIsAnError) {
     }
 
     pty.Close();
-    tSerialQueueStatus status;
+    TSerialQueueStatus status;
     ASSERT_TRUE(port->GetQueueStatus(status));
     EXPECT_NE(status.Errors & SERIAL_ERR_HANGUP, 0u);
     EXPECT_TRUE(port->Close());

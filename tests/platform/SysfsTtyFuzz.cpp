@@ -8,6 +8,14 @@
 
 #include "SysfsTty.h"
 
+using vexo::platform::IsUsableSerialPort;
+using vexo::platform::LocksHoldFile;
+using vexo::platform::ParseFtdiTty;
+using vexo::platform::SerialPortListOrder;
+using vexo::platform::TFtdiTty;
+using vexo::platform::TSysfsTtyText;
+using vexo::platform::UsbLocationId;
+
 namespace {
 
 bool CleanLine(const std::string& text) {
@@ -31,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             f.back() += static_cast<char>(data[i]);
     }
     f.resize(13);
-    tSysfsTtyText text;
+    TSysfsTtyText text;
     text.HasDevice = flags & 1;
     text.HasNode = flags & 2;
     text.Name = f[0];
@@ -47,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.Product = f[10];
     text.PortFolder = f[11];
 
-    tFtdiTty tty;
+    TFtdiTty tty;
     if (ParseFtdiTty(text, tty)) {
         if (text.Driver != "ftdi_sio" || !text.HasDevice || tty.Name != text.Name) std::abort();
         if (!CleanLine(tty.Serial) || !CleanLine(tty.Description)) std::abort();

@@ -13,6 +13,18 @@
 #include "SerialPortList.h"
 #include "SysfsTty.h"
 
+using vexo::platform::DeviceNodeLocked;
+using vexo::platform::IsUsableSerialPort;
+using vexo::platform::ListSerialPorts;
+using vexo::platform::LocksHoldFile;
+using vexo::platform::ParseFtdiTty;
+using vexo::platform::ReadSysfsTtys;
+using vexo::platform::SerialPortListOrder;
+using vexo::platform::TFtdiTty;
+using vexo::platform::TPseudoTerminal;
+using vexo::platform::TSysfsTtyText;
+using vexo::platform::UsbLocationId;
+
 namespace {
 
 std::filesystem::path TreeRoot() {
@@ -21,8 +33,8 @@ std::filesystem::path TreeRoot() {
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 }
 
-tSysfsTtyText FtdiText() {
-    tSysfsTtyText t;
+TSysfsTtyText FtdiText() {
+    TSysfsTtyText t;
     t.Name = "ttyUSB0";
     t.HasDevice = t.HasNode = true;
     t.Driver = "ftdi_sio";
@@ -66,7 +78,7 @@ TEST(SysfsTty, LocationIdsFromTheUsbPath) {
 }
 
 TEST(SysfsTty, FtdiTtysAndWhatIsNotOne) {
-    tFtdiTty tty;
+    TFtdiTty tty;
     ASSERT_TRUE(ParseFtdiTty(FtdiText(), tty));
     EXPECT_EQ(tty.Name, "ttyUSB0");
     EXPECT_EQ(tty.Vendor, 0x0403);
@@ -77,7 +89,7 @@ TEST(SysfsTty, FtdiTtysAndWhatIsNotOne) {
     EXPECT_EQ(tty.Description, "Vexo Reader");
 
     // Strings a device may leave out or fill oddly.
-    tSysfsTtyText t = FtdiText();
+    TSysfsTtyText t = FtdiText();
     t.Serial.clear();
     t.Product = "Vexo\tReader\x01\n";
     t.BcdDevice = "zz";
@@ -86,14 +98,14 @@ TEST(SysfsTty, FtdiTtysAndWhatIsNotOne) {
     EXPECT_EQ(tty.Description, "Vexo?Reader?");
     EXPECT_EQ(tty.Bcd, 0);
 
-    const std::function<void(tSysfsTtyText&)> notFtdi[] = {
-        [](tSysfsTtyText& t) { t.Driver = "pl2303"; }, [](tSysfsTtyText& t) { t.HasDevice = false; },
-        [](tSysfsTtyText& t) { t.UsbName.clear(); },   [](tSysfsTtyText& t) { t.IdVendor = "10403\n"; },
-        [](tSysfsTtyText& t) { t.IdProduct = ""; },    [](tSysfsTtyText& t) { t.IdProduct = "60 15"; },
-        [](tSysfsTtyText& t) { t.Name = "ttyUSB"; },   [](tSysfsTtyText& t) { t.Name = "ttyUSB01"; },
+    const std::function<void(TSysfsTtyText&)> notFtdi[] = {
+        [](TSysfsTtyText& t) { t.Driver = "pl2303"; }, [](TSysfsTtyText& t) { t.HasDevice = false; },
+        [](TSysfsTtyText& t) { t.UsbName.clear(); },   [](TSysfsTtyText& t) { t.IdVendor = "10403\n"; },
+        [](TSysfsTtyText& t) { t.IdProduct = ""; },    [](TSysfsTtyText& t) { t.IdProduct = "60 15"; },
+        [](TSysfsTtyText& t) { t.Name = "ttyUSB"; },   [](TSysfsTtyText& t) { t.Name = "ttyUSB01"; },
     };
     for (std::size_t i = 0; i < std::size(notFtdi); ++i) {
-        tSysfsTtyText t = FtdiText();
+        TSysfsTtyText t = FtdiText();
         notFtdi[i](t);
         EXPECT_FALSE(ParseFtdiTty(t, tty)) << i;
     }
@@ -119,7 +131,7 @@ TEST(SysfsTty, UsableSerialPortsAndTheirOrder) {
         {"ttyAMA0", "uart-pl011", "", true, true, false}, // not one of ours
     };
     for (auto& c : cases) {
-        tSysfsTtyText t;
+        TSysfsTtyText t;
         t.Name = c.name;
         t.Driver = c.driver;
         t.SerialType = c.type;
@@ -182,9 +194,9 @@ TEST(SysfsTty, ReadersAndPortsOnATree) {
     tree.AddSerial8250("ttyS0", "4", true);
     tree.AddSerial8250("ttyS1", "0");
 
-    std::vector<tFtdiTty> readers;
+    std::vector<TFtdiTty> readers;
     for (const auto& text : ReadSysfsTtys(tree.Sys.string(), tree.Dev.string(), false, found)) {
-        tFtdiTty tty;
+        TFtdiTty tty;
         if (ParseFtdiTty(text, tty)) readers.push_back(tty);
     }
     EXPECT_TRUE(found);

@@ -2,8 +2,13 @@
 // database walk talk to it through its in-process serial port.
 #include <gtest/gtest.h>
 
+#include "PortCalls.h"
 #include "SimInProcess.h"
 #include "TestConfiguration.h"
+
+using vexo::platform::EPlatformError;
+using vexo::platform::SERIAL_ERR_HANGUP;
+using vexo::platform::TSerialQueueStatus;
 
 namespace {
 
@@ -394,7 +399,7 @@ TEST(SimCommands, PlainCommandsAreAcknowledgedAndRemembered) {
     EXPECT_FALSE(sim.InBootloader()); // the reset brought it back
     // A command the reader does not know.
     const std::uint8_t unknown[] = {0xFE, 0x20, 0x99, 0x20 ^ 0x99};
-    r.Port.Write(unknown, sizeof unknown);
+    WriteCount(r.Port, unknown, sizeof unknown);
     ASSERT_TRUE(r.Client.RunUntil([&] { return r.Client.LastComError >= 0; }, 1000));
     EXPECT_EQ(r.Client.LastComError, 0x02);
 }
@@ -449,7 +454,7 @@ TEST(SimCommands, ShutdownSwitchesTheReaderOff) {
     r.Client.RunFor(1000);
     EXPECT_FALSE(r.Sim().SwitchedOn());
     EXPECT_EQ(r.Client.Count("ack"), 0u);
-    tSerialQueueStatus q;
+    TSerialQueueStatus q;
     ASSERT_TRUE(r.Port.GetQueueStatus(q));
     EXPECT_TRUE(q.Errors & SERIAL_ERR_HANGUP);
 }
@@ -457,13 +462,13 @@ TEST(SimCommands, ShutdownSwitchesTheReaderOff) {
 TEST(SimPort, OneProgramAtATimeAndOnlyItsName) {
     auto device = std::make_shared<TSimDevice>(Demo());
     TSimSerialPort a(device, "sim"), b(device, "sim");
-    EXPECT_EQ(a.Open("other"), SERIAL_ERROR_NO_SUCH_DEVICE);
-    EXPECT_EQ(a.Open("sim"), 0u);
-    EXPECT_EQ(b.Open("sim"), SERIAL_ERROR_IN_USE);
+    EXPECT_EQ(a.Open("other").Error(), EPlatformError::NoSuchDevice);
+    EXPECT_TRUE(a.Open("sim"));
+    EXPECT_EQ(b.Open("sim").Error(), EPlatformError::InUse);
     a.Close();
-    EXPECT_EQ(b.Open("sim"), 0u);
+    EXPECT_TRUE(b.Open("sim"));
     auto factory = SimSerialPortFactory(device, "sim");
-    EXPECT_EQ(factory()->Open("sim"), SERIAL_ERROR_IN_USE);
+    EXPECT_EQ(factory()->Open("sim").Error(), EPlatformError::InUse);
 }
 
 TEST(SimCommands, NoImageBeforeTheFirstMeasurement) {

@@ -3,6 +3,8 @@
 
 #include "SimInProcess.h"
 
+using vexo::platform::TSerialQueueStatus;
+
 namespace {
 
 struct tBehaviourCase {
@@ -92,7 +94,7 @@ TEST(SimBehaviourTiming, AnswersArePacedAtTheBaudRate) {
     // 778 frame bytes and a few doubled FE: a little over 810 ms.
     r.Client.RunFor(780);
     EXPECT_EQ(r.Client.Count("data"), 0u);
-    tSerialQueueStatus q;
+    TSerialQueueStatus q;
     r.Port.GetQueueStatus(q);
     EXPECT_GT(q.InQueue, 0u); // bytes trickle in
     ASSERT_TRUE(r.Client.RunUntil([&] { return r.Client.Count("data") == 1; }, 400));

@@ -11,6 +11,9 @@
 #include "SimClient.h"
 #include "TestSystem.h"
 
+using vexo::platform::FTDILibraryName;
+using vexo::platform::TDynamicLibrary;
+
 namespace {
 
 class SimD2XX : public ::testing::Test {

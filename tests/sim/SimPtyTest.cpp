@@ -8,8 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "PortCalls.h"
 #include "SerialPort.h"
 #include "SimClient.h"
+
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::ISerialPort;
 
 namespace {
 
@@ -26,10 +30,12 @@ struct tPtyReader {
         }
         Port = CreateSystemSerialPort();
         Client = std::make_unique<tSimClient>(
-            [this](const tByteBuffer& b) { Port->Write(b.data(), static_cast<std::uint32_t>(b.size())); },
+            [this](const tByteBuffer& b) {
+                WriteCount(*Port, b.data(), static_cast<std::uint32_t>(b.size()));
+            },
             [this]() {
                 tByteBuffer b(4096);
-                std::int32_t n = Port->Read(b.data(), static_cast<std::uint32_t>(b.size()));
+                std::int32_t n = ReadCount(*Port, b.data(), static_cast<std::uint32_t>(b.size()));
                 b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
                 return b;
             },
@@ -73,8 +79,8 @@ std::string Scenario(const char* name) {
 TEST(SimPty, OldReaderFromAScenarioFileIsIdentifiedAndRead) {
     tPtyReader r("--trace --scenario " + Scenario("old-reader-v2.json"));
     ASSERT_FALSE(r.Device.empty());
-    ASSERT_EQ(r.Port->Open(r.Device), 0u) << r.Device;
-    ASSERT_EQ(r.Port->ApplySettings({38400, 8, 0, 0}), 0u);
+    ASSERT_TRUE(r.Port->Open(r.Device)) << r.Device;
+    ASSERT_TRUE(r.Port->ApplySettings({38400, 8, 0, 0}));
     ASSERT_TRUE(r.Client->Identify());
     EXPECT_EQ(r.Client->Map.EEPROMVersion(), 2);
     EXPECT_FALSE(r.Client->Map.VolatileData.VexoCfgBits.ClockAvailable());
@@ -96,8 +102,8 @@ TEST(SimPty, OldReaderFromAScenarioFileIsIdentifiedAndRead) {
 
 TEST(SimPty, AFlakyLinkStillDeliversAtItsBaudRate) {
     tPtyReader r("--scenario " + Scenario("flaky-link.json") + " --baud 38400");
-    ASSERT_EQ(r.Port->Open(r.Device), 0u) << r.Device;
-    ASSERT_EQ(r.Port->ApplySettings({38400, 8, 0, 0}), 0u);
+    ASSERT_TRUE(r.Port->Open(r.Device)) << r.Device;
+    ASSERT_TRUE(r.Port->ApplySettings({38400, 8, 0, 0}));
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(r.Client->Identify());
     EXPECT_EQ(r.Client->Count("busy"), 1u);

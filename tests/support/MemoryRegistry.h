@@ -6,7 +6,7 @@
 #include "Registry.h"
 
 // A registry held in memory: keys keep the order they were added in.
-class TMemoryRegistry final : public IRegistry {
+class TMemoryRegistry final : public vexo::platform::IRegistry {
 public:
     TMemoryRegistry();
     ~TMemoryRegistry() override;

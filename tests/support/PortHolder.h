@@ -20,8 +20,8 @@ public:
         if (fChild < 0) return false;
         if (fChild == 0) {
             ::close(fRelease[1]);
-            auto holder = CreateSystemSerialPort();
-            const char ok = holder->Open(device) == 0 ? 'y' : 'n';
+            auto holder = vexo::platform::CreateSystemSerialPort();
+            const char ok = holder->Open(device) ? 'y' : 'n';
             (void)!::write(fReady[1], &ok, 1);
             // Held until the parent lets go, or at most a few seconds.
             pollfd p{fRelease[0], POLLIN, 0};

@@ -21,6 +21,19 @@
 
 #include "TestRegistry.h"
 
+using vexo::platform::ComPortNumberFromName;
+using vexo::platform::CreateSystemSerialPort;
+using vexo::platform::ELinkWait;
+using vexo::platform::ISerialPort;
+using vexo::platform::SERIAL_ERROR_IN_USE;
+using vexo::platform::SERIAL_ERROR_NO_SUCH_DEVICE;
+using vexo::platform::SERIAL_PURGE_RXABORT;
+using vexo::platform::SERIAL_PURGE_RXCLEAR;
+using vexo::platform::SERIAL_PURGE_TXABORT;
+using vexo::platform::SERIAL_PURGE_TXCLEAR;
+using vexo::platform::TLinkWaiter;
+using vexo::platform::TSerialQueueStatus;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,7 +108,7 @@ TEST_F(Win32ComPort, PlainNameAboveNineOpensAndTheReaderAnswers) {
 
     // The queue count is what a read then takes.
     client->Vexo.getDateTime();
-    tSerialQueueStatus status;
+    TSerialQueueStatus status;
     for (int i = 0; i < 2000 && (!port->GetQueueStatus(status) || status.InQueue == 0); ++i)
         std::this_thread::sleep_for(1ms);
     ASSERT_GT(status.InQueue, 0u);
@@ -118,17 +131,17 @@ TEST_F(Win32ComPort, TheWaitEndsForInputForAWakeUpOrAtItsBound) {
     ASSERT_TRUE(port->CanWaitForInput());
     TLinkWaiter waiter;
     if (UnderWine()) {
-        EXPECT_EQ(port->WaitForInput(waiter, 150), eLinkWait::Input); // one extra cycle
+        EXPECT_EQ(port->WaitForInput(waiter, 150), ELinkWait::Input); // one extra cycle
         EXPECT_FALSE(port->CanWaitForInput());
     }
     const bool events = port->CanWaitForInput();
-    EXPECT_EQ(port->WaitForInput(waiter, 150), eLinkWait::TimedOut);
+    EXPECT_EQ(port->WaitForInput(waiter, 150), ELinkWait::TimedOut);
 
     std::thread waker([&] {
         std::this_thread::sleep_for(50ms);
         waiter.Wake();
     });
-    EXPECT_EQ(port->WaitForInput(waiter, 10000), eLinkWait::Woken);
+    EXPECT_EQ(port->WaitForInput(waiter, 10000), ELinkWait::Woken);
     waker.join();
 
     // An answer ends the wait, also one that is already queued when the wait begins.
@@ -136,15 +149,15 @@ TEST_F(Win32ComPort, TheWaitEndsForInputForAWakeUpOrAtItsBound) {
     for (int round = 0; round < 2 && events; ++round) {
         client->Vexo.getDateTime();
         if (round == 1) std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(port->WaitForInput(waiter, 10000), eLinkWait::Input) << "round " << round;
-        tSerialQueueStatus status;
+        EXPECT_EQ(port->WaitForInput(waiter, 10000), ELinkWait::Input) << "round " << round;
+        TSerialQueueStatus status;
         for (int i = 0; i < 2000 && (!port->GetQueueStatus(status) || status.InQueue < 7); ++i)
             std::this_thread::sleep_for(1ms);
         std::uint8_t buffer[4096];
         EXPECT_GT(port->Read(buffer, sizeof buffer), 0) << "round " << round;
     }
     // A wait still outstanding when the port closes ends with it.
-    EXPECT_EQ(port->WaitForInput(waiter, 50), eLinkWait::TimedOut);
+    EXPECT_EQ(port->WaitForInput(waiter, 50), ELinkWait::TimedOut);
     EXPECT_TRUE(port->Close());
     EXPECT_FALSE(port->CanWaitForInput());
 }

@@ -18,6 +18,8 @@
 
 #include "TestRegistry.h"
 
+using vexo::platform::CreateSystemRegistry;
+
 namespace {
 
 namespace fs = std::filesystem;
