@@ -28,7 +28,9 @@
 
 using vexo::platform::FTDILibraryName;
 using vexo::platform::TDynamicLibrary;
+#ifndef _WIN32
 using vexo::platform::TPseudoTerminal;
+#endif
 
 namespace {
 

@@ -27,7 +27,9 @@ TPlatformResult Failure(EPlatformError error, const char* operation, int systemC
     return TPlatformResult::Failure(error, operation, systemCode);
 }
 using vexo::platform::TLinkWaiter;
+#ifndef _WIN32
 using vexo::platform::TPseudoTerminal;
+#endif
 using vexo::platform::TSerialLineSettings;
 using vexo::platform::TSerialQueueStatus;
 

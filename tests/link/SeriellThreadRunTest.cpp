@@ -14,7 +14,9 @@
 #include "SeriellThread.h"
 #include "VexoCommand.h"
 
+#ifndef _WIN32
 using vexo::platform::TPseudoTerminal;
+#endif
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include "SimClient.h"
 #include "TextEncoding.h"
 
+#include "PortCalls.h"
 #include "TestRegistry.h"
 
 using vexo::platform::ComPortNumberFromName;
 using vexo::platform::CreateSystemSerialPort;
 using vexo::platform::ELinkWait;
+using vexo::platform::EPlatformError;
 using vexo::platform::ISerialPort;
-using vexo::platform::SERIAL_ERROR_IN_USE;
-using vexo::platform::SERIAL_ERROR_NO_SUCH_DEVICE;
 using vexo::platform::SERIAL_PURGE_RXABORT;
 using vexo::platform::SERIAL_PURGE_RXCLEAR;
 using vexo::platform::SERIAL_PURGE_TXABORT;
@@ -61,10 +61,10 @@ struct ComPortFixture : ::testing::Test {
 // The program's side of a conversation over an open port.
 std::unique_ptr<tSimClient> ClientOn(ISerialPort& port) {
     return std::make_unique<tSimClient>(
-        [&port](const tByteBuffer& b) { port.Write(b.data(), static_cast<std::uint32_t>(b.size())); },
+        [&port](const tByteBuffer& b) { WriteCount(port, b.data(), static_cast<std::uint32_t>(b.size())); },
         [&port]() {
             tByteBuffer b(4096);
-            const std::int32_t n = port.Read(b.data(), static_cast<std::uint32_t>(b.size()));
+            const std::int32_t n = ReadCount(port, b.data(), static_cast<std::uint32_t>(b.size()));
             b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
             return b;
         },
@@ -85,21 +85,21 @@ using Win32ComPort = ComPortFixture;
 TEST_F(Win32ComPort, PlainNameAboveNineOpensAndTheReaderAnswers) {
     ASSERT_GE(Number, 10) << "the port must be numbered above 9 to show the device namespace";
     auto port = CreateSystemSerialPort();
-    ASSERT_EQ(port->Open(Port), 0u) << Port;
-    EXPECT_EQ(port->ApplySettings({38400, 8, 0, 0}), 0u);
+    ASSERT_TRUE(port->Open(Port)) << Port;
+    EXPECT_TRUE(port->ApplySettings({38400, 8, 0, 0}));
     EXPECT_TRUE(port->Purge(SERIAL_PURGE_RXABORT | SERIAL_PURGE_RXCLEAR | SERIAL_PURGE_TXABORT |
                             SERIAL_PURGE_TXCLEAR));
 
     // Held: Windows refuses a second open as in use (Wine does not keep a COM port to one
     // handle); a port that does not exist is missing.
     if (!UnderWine()) {
-        EXPECT_EQ(CreateSystemSerialPort()->Open(Port), SERIAL_ERROR_IN_USE);
+        EXPECT_EQ(CreateSystemSerialPort()->Open(Port).Error(), EPlatformError::InUse);
     }
-    EXPECT_EQ(CreateSystemSerialPort()->Open("COM250"), SERIAL_ERROR_NO_SUCH_DEVICE);
+    EXPECT_EQ(CreateSystemSerialPort()->Open("COM250").Error(), EPlatformError::NoSuchDevice);
 
     // Nothing queued: a read returns at once, whatever it asks for.
     std::uint8_t buffer[4096];
-    EXPECT_EQ(port->Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(ReadCount(*port, buffer, sizeof buffer), 0);
 
     auto client = ClientOn(*port);
     ASSERT_TRUE(client->Identify());
@@ -113,7 +113,7 @@ TEST_F(Win32ComPort, PlainNameAboveNineOpensAndTheReaderAnswers) {
         std::this_thread::sleep_for(1ms);
     ASSERT_GT(status.InQueue, 0u);
     EXPECT_EQ(status.Errors, 0u);
-    EXPECT_EQ(port->Read(buffer, status.InQueue), static_cast<std::int32_t>(status.InQueue));
+    EXPECT_EQ(ReadCount(*port, buffer, status.InQueue), static_cast<std::int32_t>(status.InQueue));
     EXPECT_TRUE(port->Close());
 }
 
@@ -124,8 +124,8 @@ TEST_F(Win32ComPort, PlainNameAboveNineOpensAndTheReaderAnswers) {
 // still end at their bound or at a wake-up.
 TEST_F(Win32ComPort, TheWaitEndsForInputForAWakeUpOrAtItsBound) {
     auto port = CreateSystemSerialPort();
-    ASSERT_EQ(port->Open(Port), 0u) << Port;
-    ASSERT_EQ(port->ApplySettings({38400, 8, 0, 0}), 0u);
+    ASSERT_TRUE(port->Open(Port)) << Port;
+    ASSERT_TRUE(port->ApplySettings({38400, 8, 0, 0}));
     ASSERT_TRUE(port->Purge(SERIAL_PURGE_RXABORT | SERIAL_PURGE_RXCLEAR | SERIAL_PURGE_TXABORT |
                             SERIAL_PURGE_TXCLEAR));
     ASSERT_TRUE(port->CanWaitForInput());
@@ -154,7 +154,7 @@ TEST_F(Win32ComPort, TheWaitEndsForInputForAWakeUpOrAtItsBound) {
         for (int i = 0; i < 2000 && (!port->GetQueueStatus(status) || status.InQueue < 7); ++i)
             std::this_thread::sleep_for(1ms);
         std::uint8_t buffer[4096];
-        EXPECT_GT(port->Read(buffer, sizeof buffer), 0) << "round " << round;
+        EXPECT_GT(ReadCount(*port, buffer, sizeof buffer), 0) << "round " << round;
     }
     // A wait still outstanding when the port closes ends with it.
     EXPECT_EQ(port->WaitForInput(waiter, 50), ELinkWait::TimedOut);
