@@ -34,20 +34,6 @@ void FrameSendCRC(tCommandBuffer& tx, tByteSink* sink) {
 
 namespace {
 
-// Collects what the frame writer hands out.
-class tBufferSink : public tByteSink {
-public:
-    explicit tBufferSink(tByteBuffer& out) : fOut(out) {}
-    bool SendByte(std::uint8_t B) override {
-        fOut.push_back(B);
-        return true;
-    }
-    bool SendBuffer() override { return true; }
-
-private:
-    tByteBuffer& fOut;
-};
-
 // Field reads over an unescaped frame; a byte that is not there reads as 0.
 struct tFrameCursor {
     const std::uint8_t* data;
@@ -86,17 +72,6 @@ std::string Format(const char* fmt, auto... args) {
 }
 
 } // namespace
-
-tByteBuffer EncodeFrame(std::uint8_t code, const tByteBuffer& payload) {
-    tByteBuffer wire;
-    wire.reserve(payload.size() + 8);
-    tBufferSink sink(wire);
-    tCommandBuffer tx;
-    FrameSendHeader(tx, &sink, code);
-    for (std::uint8_t b : payload) FrameSendByte(tx, &sink, b);
-    FrameSendCRC(tx, &sink);
-    return wire;
-}
 
 tByteBuffer EscapeFrame(const std::uint8_t* frame, std::size_t size) {
     tByteBuffer wire;

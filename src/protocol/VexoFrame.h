@@ -79,8 +79,6 @@ void FrameSendDWord(tCommandBuffer& tx, tByteSink* sink, std::uint32_t d);
 // Sends the checksum, then flushes the sink.
 void FrameSendCRC(tCommandBuffer& tx, tByteSink* sink);
 
-// The complete wire bytes of one frame; throws eCommandBufferOverflow for a payload over 16380 bytes.
-tByteBuffer EncodeFrame(std::uint8_t code, const tByteBuffer& payload);
 // Wire bytes of an unescaped frame (20, code, payload, checksum): start byte added, FE doubled.
 tByteBuffer EscapeFrame(const std::uint8_t* frame, std::size_t size);
 // The reverse for one complete frame: start byte dropped, FE FE taken once.

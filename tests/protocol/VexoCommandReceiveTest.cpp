@@ -1,3 +1,4 @@
+#include "FrameBytes.h"
 #include "RecordingSink.h"
 #include "VexoCommand.h"
 

@@ -1,4 +1,5 @@
 #include "VexoFrame.h"
+#include "FrameBytes.h"
 #include "RecordingSink.h"
 
 #include <gtest/gtest.h>

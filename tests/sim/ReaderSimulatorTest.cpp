@@ -2,6 +2,7 @@
 // database walk talk to it through its in-process serial port.
 #include <gtest/gtest.h>
 
+#include "FrameBytes.h"
 #include "PortCalls.h"
 #include "SimInProcess.h"
 #include "TestConfiguration.h"

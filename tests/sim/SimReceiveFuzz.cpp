@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FrameBytes.h"
 #include "ReaderSimulator.h"
 
 namespace {
