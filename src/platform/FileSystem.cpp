@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "PlatformResult.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,8 +25,9 @@ namespace vexo::platform {
 namespace {
 
 #ifndef _WIN32
+// "what: the system's text (system error N)", as every failure of this layer reads.
 std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
+    return TPlatformResult::SystemFailure(EPlatformError::Failed, what).Describe();
 }
 
 bool WriteAll(int fd, const std::vector<std::uint8_t>& data) {
@@ -87,7 +89,7 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data, std
     const fs::path file = PathFromText(path);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = "cannot open for reading";
+        error = TPlatformResult::SystemFailure(EPlatformError::Failed, "cannot open for reading").Describe();
         return false;
     }
     // One read of the size the file has now (a tracking file of years runs to a hundred
@@ -109,7 +111,7 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data, std
     }
     data.resize(done);
     if (in.bad()) {
-        error = "read error";
+        error = TPlatformResult::SystemFailure(EPlatformError::Failed, "read error").Describe();
         data.clear();
         return false;
     }
@@ -144,7 +146,8 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::uint8_t>& 
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        error = win32::ErrorText("cannot create a temporary file", ::GetLastError());
+        error = TPlatformResult::SystemFailure(EPlatformError::Failed, "cannot create a temporary file")
+                    .Describe();
         return false;
     }
     bool ok = true;
@@ -155,11 +158,11 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::uint8_t>& 
         done += written;
     }
     if (ok) ok = ::FlushFileBuffers(file) != 0;
-    if (!ok) error = win32::ErrorText("write error", ::GetLastError());
+    if (!ok) error = TPlatformResult::SystemFailure(EPlatformError::Failed, "write error").Describe();
     ::CloseHandle(file);
     if (ok &&
         !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = win32::ErrorText("cannot replace the file", ::GetLastError());
+        error = TPlatformResult::SystemFailure(EPlatformError::Failed, "cannot replace the file").Describe();
         ok = false;
     }
     if (!ok) ::DeleteFileW(temp.c_str());

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #ifdef _WIN32
-#include <windows.h>
+#include "Win32Text.h"
 #endif
 
 namespace vexo::platform {
@@ -43,16 +43,8 @@ const char* PlatformErrorName(EPlatformError error) {
 
 std::string SystemErrorText(int code) {
 #ifdef _WIN32
-    char* text = nullptr;
-    const DWORD n = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : std::string();
-    if (text) ::LocalFree(text);
-    while (!out.empty() &&
-           (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' '))
-        out.pop_back();
-    return out.empty() ? "error " + std::to_string(code) : out;
+    const std::string text = win32::SystemMessage(static_cast<DWORD>(code));
+    return text.empty() ? "error " + std::to_string(code) : text;
 #else
     char buffer[256] = {};
     // GNU strerror_r may return a static text instead of filling the buffer.

@@ -29,8 +29,8 @@ inline std::string Narrow(const std::wstring& text) {
     return Narrow(text.data(), text.size());
 }
 
-// "what: the system's text of code (error code)".
-inline std::string ErrorText(const char* what, DWORD code) {
+// The system's text of code, without the trailing period and line end; empty when it has none.
+inline std::string SystemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -40,9 +40,7 @@ inline std::string ErrorText(const char* what, DWORD code) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
                                 message.back() == '.'))
         message.pop_back();
-    std::string text = std::string(what) + ": ";
-    if (!message.empty()) text += message + " ";
-    return text + "(error " + std::to_string(code) + ")";
+    return message;
 }
 
 } // namespace vexo::platform::win32
