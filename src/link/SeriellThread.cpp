@@ -226,6 +226,7 @@ bool TSeriellThread::OpenPort(std::int32_t portID, std::int32_t Baud, bool portI
     if (!handle) return false;
     fFtHandle = handle;
     Open = true;
+    ForgetTracedFailure();
     if (!ApplySettingsOrClose()) return false;
     // Where the library can: the bridge hands a reply's last partial packet over after this
     // many ms instead of its default 16, and tells us when bytes arrive. Without either the
@@ -274,6 +275,7 @@ bool TSeriellThread::OpenCom(const std::string& device) {
     }
     fComPort = std::move(port);
     Open = true;
+    ForgetTracedFailure();
     if (!ApplySettingsOrClose()) return false;
     fFTDIOpendByLocID = false;
     purgeTransmit();
@@ -587,6 +589,11 @@ void TSeriellThread::TraceFailure(const std::string& what) {
         RaiseSynchronized([this, line] { OnTrace(line); });
     else
         OnTrace(line);
+}
+
+void TSeriellThread::ForgetTracedFailure() {
+    std::lock_guard<std::mutex> lock(fTraceLock);
+    fLastTrace.clear();
 }
 
 std::uint32_t TSeriellThread::ComErrorCode(const TPlatformResult& result) {

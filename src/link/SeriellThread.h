@@ -196,6 +196,8 @@ private:
     void TxQueued();
     bool OpenCom(const std::string& device);
     void TraceFailure(const std::string& what);
+    // A new connection: a failure the last one had is told again when it comes back.
+    void ForgetTracedFailure();
     void applySettings();
     // applySettings on a port just opened; on an error the port is closed again, the error kept.
     bool ApplySettingsOrClose();

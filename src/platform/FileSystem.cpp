@@ -2,7 +2,6 @@
 #include "PlatformResult.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>

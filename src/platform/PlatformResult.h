@@ -24,6 +24,7 @@ enum class EPlatformError : std::uint8_t {
 class TPlatformResult {
 public:
     TPlatformResult() = default; // success
+    // operation is kept by pointer: a string literal ("open", "read").
     static TPlatformResult Failure(EPlatformError error, const char* operation, int systemCode = 0);
     // The calling thread's last system error (errno, or GetLastError on Windows).
     static TPlatformResult SystemFailure(EPlatformError error, const char* operation);

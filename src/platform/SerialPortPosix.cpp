@@ -18,19 +18,19 @@ public:
     bool IsOpen() const override { return fTty.IsOpen(); }
 
     TPlatformResult ApplySettings(const TSerialLineSettings& settings) override {
-        TPlatformResult result = fTty.MakeRaw();
+        const TPlatformResult raw = fTty.MakeRaw();
         // termios knows no one and a half stop bits; two is the nearest.
         const int stopBits = settings.StopBits == 0 ? 1 : (settings.StopBits <= 2 ? 2 : 0);
-        TPlatformResult framing = fTty.SetFraming(settings.ByteSize, settings.Parity, stopBits);
-        TPlatformResult baud = settings.BaudRate > 0
-                                   ? fTty.SetBaudRate(static_cast<std::uint32_t>(settings.BaudRate))
-                                   : TPlatformResult::Failure(EPlatformError::BaudRate, "baud rate");
+        const TPlatformResult framing = fTty.SetFraming(settings.ByteSize, settings.Parity, stopBits);
+        const TPlatformResult baud = settings.BaudRate > 0
+                                         ? fTty.SetBaudRate(static_cast<std::uint32_t>(settings.BaudRate))
+                                         : TPlatformResult::Failure(EPlatformError::BaudRate, "baud rate");
         // The lines are set whatever else failed; a pseudo-terminal has none.
         fTty.SetRTS(true);
         fTty.SetDTR(false);
         // A refused rate weighs most: the port cannot talk at all.
         if (!baud) return baud;
-        if (!result) return result;
+        if (!raw) return raw;
         return framing;
     }
 

@@ -433,6 +433,12 @@ TEST_F(FakePortLink, FailedReadIsAReceiveError) {
     state->toRead = {7};
     EXPECT_TRUE(link.ReadSeriell());
     EXPECT_EQ(received, 1);
+    // A new connection that fails the same way tells it again.
+    EXPECT_TRUE(link.ClosePort());
+    ASSERT_TRUE(link.OpenPort(1, 9600));
+    state->readFails = true;
+    EXPECT_FALSE(link.ReadSeriell());
+    EXPECT_EQ(trace.size(), 2u);
 }
 
 TEST_F(FakePortLink, NothingIsWrittenWhileTheDriverStillHoldsBytes) {
